@@ -1,0 +1,56 @@
+#pragma once
+// Font tables built into the program image at build time (generated sources).
+#include <cstdint>
+#include <span>
+
+namespace amber::graph {
+
+// A bitmap font: 256 glyphs in code page 437 order, `height` rows of one byte
+// each per glyph, most significant bit leftmost.
+struct BitmapFont {
+  int width;
+  int height;
+  const std::uint8_t* glyphRows;  // 256 * height bytes
+
+  std::uint8_t row(unsigned char ch, int y) const { return glyphRows[ch * height + y]; }
+};
+
+// The 8x8 font of the graphics library's font 0 and the 8x16 text-mode font.
+const BitmapFont& Font8x8();
+const BitmapFont& Font8x16();
+
+// One vertex of a stroked glyph, in font units relative to the glyph's origin
+// (x from the left bound, y down from the top of the cap height).
+struct StrokeVertex {
+  std::int8_t x;
+  std::int8_t y;
+  bool penDown;  // false: move here without drawing (start of a stroke)
+};
+
+struct StrokeGlyph {
+  std::int8_t advance;                    // width of the character cell in font units
+  std::span<const StrokeVertex> vertices;
+};
+
+// A stroked font: glyphs for the printable characters 32..126. Units: the cap
+// height is `capHeight` units; `baseline` is y of the baseline, `descent` how
+// far the lowest stroke reaches below it.
+struct StrokeFont {
+  const char* name;
+  int capHeight;
+  int top;       // smallest y of any glyph (above the cap line for accents etc.)
+  int baseline;
+  int descent;
+  const StrokeGlyph* glyphs;  // 95 entries, character 32 first
+
+  const StrokeGlyph& glyph(unsigned char ch) const {
+    return glyphs[(ch >= 32 && ch <= 126) ? ch - 32 : 0];
+  }
+};
+
+const StrokeFont& TriplexStrokes();
+const StrokeFont& SmallStrokes();
+const StrokeFont& SansStrokes();
+const StrokeFont& GothicStrokes();
+
+}  // namespace amber::graph

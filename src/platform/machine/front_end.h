@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine/clock.h"
+#include "platform/machine/frame.h"
+
+namespace amber::machine {
+
+class Machine;
+
+// What watches the machine: a window, a headless recorder or nothing at all.
+// The machine calls it at every refresh boundary of virtual time.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Whether the refresh at virtual time t should be composed into a Frame.
+  virtual bool wantsFrame(Nanos /*t*/) const { return false; }
+  virtual void presentFrame(const Frame& /*frame*/) {}
+  // Whether the machine should synthesise sound at all.
+  virtual bool wantsAudio() const { return false; }
+  // Mono samples at OplChip::kSampleRate, contiguous from the start of the run.
+  virtual void audio(const std::int16_t* /*samples*/, std::size_t /*count*/) {}
+  // Virtual time has reached t at a refresh boundary: pace, poll input. May call
+  // machine.requestBreak() or machine.requestTermination().
+  virtual void reached(Machine& /*machine*/, Nanos /*t*/) {}
+  // The run is over (normally or not): flush what is buffered.
+  virtual void finish(Machine& /*machine*/) {}
+};
+
+}  // namespace amber::machine

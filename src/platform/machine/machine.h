@@ -1,0 +1,142 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine/clock.h"
+#include "platform/machine/cost_model.h"
+#include "platform/machine/frame.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/io_bus.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/opl_chip.h"
+#include "platform/machine/trace.h"
+#include "platform/machine/video_adapter.h"
+
+namespace amber::machine {
+
+struct MachineConfig {
+  CostModel costs;
+  OplChip::Core oplCore = OplChip::Core::Nuked;
+  // Time of day at power-on, in seconds since midnight. Empty: the host's time.
+  std::optional<double> timeOfDaySeconds;
+  // A display is connected: without one the adapter detection finds nothing.
+  bool displayPresent = true;
+  // The graphics library's driver for the detected adapter is linked in.
+  bool driverLinkedIn = true;
+};
+
+// Thrown out of whatever the program is doing when the host wants the run to
+// end (window closed, SIGINT, SIGTERM); the runtime turns it into exit code 255.
+struct TerminationRequest {};
+
+// The emulated PC. One clock drives everything: every operation advances it by
+// what it costs, and at each refresh boundary the adapter hands its picture to
+// the front-end.
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  VirtualClock& clock() { return clock_; }
+  Nanos now() const { return clock_.now(); }
+  CostModel& costs() { return config_.costs; }
+  VideoAdapter& video() { return video_; }
+  KeyboardBuffer& keyboard() { return keyboard_; }
+  IoBus& io() { return io_; }
+  OplChip& fm() { return *fm_; }
+  Trace& trace() { return trace_; }
+
+  void setFrontEnd(FrontEnd* frontEnd);
+  FrontEnd* frontEnd() const { return frontEnd_; }
+
+  // Lets time pass. Crossing a refresh boundary composes and hands over frames.
+  void advance(Nanos ns) {
+    const Nanos target = clock_.now() + (ns > 0 ? ns : 0);
+    if (target >= nextRefresh_)
+      advanceAcrossRefreshes(target);
+    else
+      clock_.advanceTo(target);
+  }
+  // Drawing work, scaled by the speed setting.
+  void draw(Nanos cost) { advance(config_.costs.drawing(cost)); }
+  // Waits until the start of the next vertical retrace (the next refresh).
+  void waitForRetrace();
+  // The adapter changed mode: refreshes now follow the new mode's rate.
+  void modeChanged();
+  Nanos nextRefreshTime() const { return nextRefresh_; }
+  std::uint64_t refreshCount() const { return refreshCount_; }
+
+  // Records an event stamped with the current virtual time.
+  void traceEvent(std::string_view ev, std::initializer_list<TraceField> fields = {}) {
+    if (trace_.enabled()) trace_.event(clock_.now(), ev, fields);
+  }
+
+  // The clock of the real-time-clock chip: seconds since midnight, now.
+  double timeOfDaySeconds() const;
+
+  // The break key (Ctrl-Break / Ctrl-C) was pressed; the runtime notices it at
+  // its next console write or key read.
+  void requestBreak() { breakPending_ = true; }
+  bool takeBreak() {
+    const bool b = breakPending_;
+    breakPending_ = false;
+    return b;
+  }
+  // The host wants the run over: the next advance of time throws TerminationRequest.
+  void requestTermination() { terminationRequested_ = true; }
+  bool terminationRequested() const { return terminationRequested_; }
+  // Once the exit path runs, time may pass without throwing again.
+  void beginShutdown() { shuttingDown_ = true; }
+
+  // While not presenting (before the first step of a --from run), nothing is
+  // shown, sounded, traced or paced, but the machine runs as usual.
+  void setPresenting(bool presenting);
+  bool presenting() const { return presenting_; }
+
+ private:
+  void advanceAcrossRefreshes(Nanos target);
+  void refresh(Nanos at);
+
+  MachineConfig config_;
+  VirtualClock clock_;
+  VideoAdapter video_;
+  KeyboardBuffer keyboard_;
+  IoBus io_;
+  std::unique_ptr<OplChip> fm_;
+  Trace trace_;
+  FrontEnd* frontEnd_ = nullptr;
+  Frame frame_;
+  std::vector<std::int16_t> audio_;
+  Nanos refreshPeriod_ = 0;
+  Nanos nextRefresh_ = 0;
+  std::uint64_t refreshCount_ = 0;
+  double timeOfDayAtPowerOn_ = 0;
+  bool breakPending_ = false;
+  bool terminationRequested_ = false;
+  bool shuttingDown_ = false;
+  bool presenting_ = true;
+};
+
+// The machine the facade functions act on.
+Machine& CurrentMachine();
+bool HasCurrentMachine();
+
+// Installs a machine as the current one for the scope's lifetime.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace amber::machine

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace amber::machine {
+
+// BIOS video mode numbers of the modes the adapter models.
+enum : int {
+  kModeText80x25 = 0x03,
+  kMode640x480x16 = 0x12,
+  kMode320x200x256 = 0x13,
+};
+
+struct ModeInfo {
+  int biosMode;
+  bool graphics;
+  int width;        // pixels of the displayed picture (text: 80 cells of 9 dots)
+  int height;
+  double refreshHz;
+};
+
+// The facts of a supported mode; unsupported numbers fall back to text mode 3.
+const ModeInfo& ModeInfoFor(int biosMode);
+
+constexpr int kTextColumns = 80;
+constexpr int kTextRows = 25;
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = 16;
+
+}  // namespace amber::machine
