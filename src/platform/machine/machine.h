@@ -67,8 +67,9 @@ class Machine {
   void draw(Nanos cost) { advance(config_.costs.drawing(cost)); }
   // Waits until the start of the next vertical retrace (the next refresh).
   void waitForRetrace();
-  // The adapter changed mode: refreshes now follow the new mode's rate.
-  void modeChanged();
+  // A BIOS video mode set: the adapter clears the mode's memory and loads its
+  // default DAC; refreshes follow the new mode's rate from now on.
+  void setVideoMode(int biosMode);
   Nanos nextRefreshTime() const { return nextRefresh_; }
   std::uint64_t refreshCount() const { return refreshCount_; }
 

@@ -59,6 +59,11 @@ struct Registers {
 };
 void Intr(std::uint8_t interrupt, Registers& regs);
 
+// The program's direct access to the graphics memory at segment A000 (the
+// 320x200x256 mode's one byte per pixel, row after row).
+void PokeVideo(std::uint16_t offset, std::uint8_t value);
+std::uint8_t PeekVideo(std::uint16_t offset);
+
 std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
 
