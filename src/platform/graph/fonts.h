@@ -34,7 +34,9 @@ struct StrokeGlyph {
 
 // A stroked font: glyphs for the printable characters 32..126. Units: the cap
 // height is `capHeight` units; `baseline` is y of the baseline, `descent` how
-// far the lowest stroke reaches below it.
+// far the lowest stroke reaches below it. y = 0 is the cap line (the top of
+// 'H'), so `baseline` equals `capHeight`; `top` is negative where strokes rise
+// above the cap line.
 struct StrokeFont {
   const char* name;
   int capHeight;

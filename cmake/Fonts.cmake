@@ -1,0 +1,57 @@
+# Font tables: the console and Hershey fonts are converted into C++ tables at
+# build time by tools/fontgen and compiled into the program.
+
+set(AMBER_CONSOLE_FONT_DIR /usr/share/consolefonts CACHE PATH
+    "Directory of the PSF console fonts (Debian package console-setup-linux)")
+set(AMBER_HERSHEY_FONT_DIR /usr/share/hershey-fonts CACHE PATH
+    "Directory of the Hershey .jhf fonts (Debian package hershey-fonts-data)")
+
+find_package(ZLIB REQUIRED)
+
+file(GLOB AMBER_FONTGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tools/fontgen/*.cpp)
+add_executable(amber_fontgen ${AMBER_FONTGEN_SOURCES})
+target_compile_options(amber_fontgen PRIVATE ${AMBER_WARNINGS})
+target_link_libraries(amber_fontgen PRIVATE ZLIB::ZLIB)
+
+function(amber_require_font path package)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "Font file ${path} is missing: install the Debian package ${package}")
+  endif()
+endfunction()
+
+# amber_bitmap_font(<function> <psf file>)
+function(amber_bitmap_font function file)
+  set(input ${AMBER_CONSOLE_FONT_DIR}/${file})
+  set(output ${AMBER_GENERATED_DIR}/font_${function}.cpp)
+  amber_require_font(${input} console-setup-linux)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND amber_fontgen bitmap ${input} ${function} ${output}
+    DEPENDS amber_fontgen ${input}
+    COMMENT "Converting ${file} into ${function}()"
+    VERBATIM)
+  set(AMBER_FONT_SOURCES ${AMBER_FONT_SOURCES} ${output} PARENT_SCOPE)
+endfunction()
+
+# amber_stroke_font(<function> <internal name> <jhf file>)
+function(amber_stroke_font function name file)
+  set(input ${AMBER_HERSHEY_FONT_DIR}/${file})
+  set(output ${AMBER_GENERATED_DIR}/font_${function}.cpp)
+  amber_require_font(${input} hershey-fonts-data)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND amber_fontgen stroke ${input} ${function} ${name} ${output}
+    DEPENDS amber_fontgen ${input}
+    COMMENT "Converting ${file} into ${function}()"
+    VERBATIM)
+  set(AMBER_FONT_SOURCES ${AMBER_FONT_SOURCES} ${output} PARENT_SCOPE)
+endfunction()
+
+set(AMBER_FONT_SOURCES "")
+amber_bitmap_font(Font8x8 Lat38-VGA8.psf.gz)
+amber_bitmap_font(Font8x16 Lat15-VGA16.psf.gz)
+amber_stroke_font(TriplexStrokes TRIP rowmant.jhf)
+amber_stroke_font(SmallStrokes LITT rowmans.jhf)
+amber_stroke_font(SansStrokes SANS rowmans.jhf)
+amber_stroke_font(GothicStrokes GOTH gothiceng.jhf)
+list(APPEND AMBER_GENERATED_SOURCES ${AMBER_FONT_SOURCES})
