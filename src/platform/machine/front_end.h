@@ -25,6 +25,14 @@ class FrontEnd {
   // Virtual time has reached t at a refresh boundary: pace, poll input. May call
   // machine.requestBreak() or machine.requestTermination().
   virtual void reached(Machine& /*machine*/, Nanos /*t*/) {}
+  // The program waits for a key and the buffer is empty. Returns false when no
+  // key can ever come (input closed); keys typed meanwhile go into the buffer.
+  virtual bool awaitInput(Machine& /*machine*/) { return true; }
+  // The program hands the screen and keyboard to a child program and waits for
+  // it; the front-end steps aside (hides its window, pauses sound) until the
+  // child has ended. Virtual time does not pass meanwhile.
+  virtual void childRunStarting(Machine& /*machine*/) {}
+  virtual void childRunEnded(Machine& /*machine*/) {}
   // The run is over (normally or not): flush what is buffered.
   virtual void finish(Machine& /*machine*/) {}
 };

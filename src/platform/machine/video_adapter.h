@@ -41,7 +41,7 @@ class VideoAdapter {
     const auto i = static_cast<std::size_t>(y * mode_->width + x);
     colour &= colourMask_;
     pixels_[i] = colour;
-    if (colour != 0) glow_[i] = colour;
+    if (colour != 0 && glowArmed_) glow_[i] = colour;
   }
   std::uint8_t readPixel(int x, int y) const {
     return onSurface(x, y) ? pixels_[static_cast<std::size_t>(y * mode_->width + x)] : 0;
@@ -69,14 +69,18 @@ class VideoAdapter {
 
   // Builds the picture of one refresh: each pixel shows the last non-zero index
   // it held since the previous refresh (0 if none), in the DAC colours of now.
-  // Then starts the next refresh's phosphor from what memory holds now.
-  void composeFrame(Frame& out, Nanos time, std::uint64_t number, bool keepFrame);
+  // The phosphor is only tracked for refreshes someone will look at: `armNext`
+  // says whether the refresh after this one is wanted.
+  void composeFrame(Frame& out, Nanos time, std::uint64_t number);
+  void armPhosphor(bool armNext);
+  bool phosphorArmed() const { return glowArmed_; }
 
  private:
   void renderText(Frame& out, Nanos time) const;
 
   const ModeInfo* mode_;
   std::uint8_t colourMask_ = 0xFF;
+  bool glowArmed_ = false;
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint8_t> glow_;
   std::array<TextCell, kTextColumns * kTextRows> text_{};

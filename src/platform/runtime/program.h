@@ -1,12 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace amber::runtime {
 
 // Thrown by Halt: unwinds the program to the end-of-program sequence.
 struct ProgramExit {
   std::int16_t code;
+  // A run-time error's line, written once the exit chain has run.
+  std::string message;
 };
 
 // Runs `body` as the program on the current emulated PC: the runtime's

@@ -1,0 +1,181 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/runtime_state.h"
+
+extern char** environ;
+
+namespace amber {
+
+using runtime::CurrentRuntime;
+
+namespace {
+
+// DOS error codes the file and program services report.
+constexpr std::int16_t kFileNotFound = 2;
+constexpr std::int16_t kPathNotFound = 3;
+constexpr std::int16_t kTooManyOpenFiles = 4;
+constexpr std::int16_t kAccessDenied = 5;
+constexpr std::int16_t kNotEnoughMemory = 8;
+
+std::int16_t DosErrorFor(int err, std::string_view path) {
+  switch (err) {
+    case ENOENT: {
+      // A missing directory on the way is "path not found".
+      const auto slash = path.rfind('/');
+      if (slash != std::string_view::npos && slash > 0) {
+        struct stat st{};
+        const std::string dir(path.substr(0, slash));
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+      }
+      return kFileNotFound;
+    }
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case ENOMEM: return kNotEnoughMemory;
+    default: return kAccessDenied;
+  }
+}
+
+std::vector<std::string> SplitOnBlanks(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char ch : tail) {
+    if (ch == ' ' || ch == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(ch);
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+}  // namespace
+
+std::string GetEnv(std::string_view name) {
+  machine::Machine& m = CurrentRuntime().machine();
+  m.traceEvent("env", {{"name", name}});
+  m.advance(m.costs().biosCall);
+  const char* value = std::getenv(std::string(name).c_str());
+  return value ? std::string(value) : std::string();
+}
+
+void SwapVectors() {
+  runtime::Runtime& rt = CurrentRuntime();
+  rt.swapVectors();
+  rt.machine().advance(rt.machine().costs().biosCall);
+}
+
+std::int16_t Exec(std::string_view program, std::string_view commandTail) {
+  machine::Machine& m = CurrentRuntime().machine();
+  m.traceEvent("exec", {{"program", program}, {"tail", commandTail}});
+  m.advance(m.costs().fileCall);
+  if (program.empty()) return kFileNotFound;
+
+  const std::string path(program);
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return DosErrorFor(errno, path);
+  if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) return kAccessDenied;
+
+  std::vector<std::string> args = SplitOnBlanks(commandTail);
+  args.insert(args.begin(), path);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // The child gets the break handling the system had before we took it over.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  sigset_t noMask;
+  sigemptyset(&noMask);
+  posix_spawnattr_setsigmask(&attr, &noMask);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  if (m.frontEnd()) m.frontEnd()->childRunStarting(m);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  std::int16_t result = 0;
+  if (rc != 0) {
+    result = DosErrorFor(rc, path);
+  } else {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (m.frontEnd()) m.frontEnd()->childRunEnded(m);
+  return result;
+}
+
+void Assign(FileRec& file, std::string_view name) {
+  file.handle = -1;
+  file.name = std::string(name);
+}
+
+std::int16_t Reset(FileRec& file) {
+  machine::Machine& m = CurrentRuntime().machine();
+  m.advance(m.costs().fileCall);
+  std::int16_t result = 0;
+  struct stat st{};
+  if (stat(file.name.c_str(), &st) != 0) {
+    result = DosErrorFor(errno, file.name);
+  } else if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    // A directory, or a file marked read-only: DOS refuses read-write access.
+    result = kAccessDenied;
+  } else {
+    const int fd = open(file.name.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+      result = DosErrorFor(errno, file.name);
+    else
+      file.handle = fd;
+  }
+  m.traceEvent("file", {{"name", std::string_view(file.name)}, {"result", static_cast<int>(result)}});
+  return result;
+}
+
+void BlockRead(FileRec& file, void* buffer, std::uint16_t count, std::uint16_t& result) {
+  machine::Machine& m = CurrentRuntime().machine();
+  m.advance(m.costs().fileCall);
+  if (file.handle < 0) RunError(103, "file not open (" + file.name + ")");
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = read(file.handle, out + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RunError(100, "disk read error (" + file.name + ")");
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  result = static_cast<std::uint16_t>(got);
+}
+
+void Close(FileRec& file) {
+  machine::Machine& m = CurrentRuntime().machine();
+  m.advance(m.costs().fileCall);
+  if (file.handle < 0) RunError(103, "file not open (" + file.name + ")");
+  const int fd = file.handle;
+  file.handle = -1;
+  if (close(fd) != 0) RunError(103, "cannot close " + file.name);
+}
+
+}  // namespace amber

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/machine/machine.h"
+#include "platform/runtime/runtime.h"
+
+namespace amber::runtime {
+
+// The runtime's own state on one emulated PC: console, random generator,
+// exit-handler pointer, interrupt-vector swap.
+class Runtime {
+ public:
+  explicit Runtime(machine::Machine& machine) : machine_(machine) {}
+
+  machine::Machine& machine() { return machine_; }
+
+  // The runtime's start-up: console set-up (text mode if a graphics mode is
+  // on; the text colour from the cell under the cursor, blink bit cleared).
+  void startUp();
+
+  // Console.
+  void textMode3();
+  void clearScreen();
+  void write(std::string_view text);
+  void writeLine(std::string_view text);
+  std::string readLine();
+  char readKey();
+  void setDirectVideo(bool direct) { directVideo_ = direct; }
+  bool directVideo() const { return directVideo_; }
+  // Every console line also goes to standard output (off in tests).
+  void setEchoToStdout(bool echo) { echoToStdout_ = echo; }
+  std::uint8_t textAttr() const { return textAttr_; }
+  // The break key: if pressed since the last look, empties the keyboard
+  // buffer, echoes ^C and ends the program with 255.
+  void checkBreak();
+
+  // Random numbers (a 32-bit linear congruential generator).
+  void randomize();
+  std::int16_t random(std::int16_t n);
+  double randomReal();
+  std::uint32_t randSeed() const { return randSeed_; }
+  void setRandSeed(std::uint32_t seed) { randSeed_ = seed; }
+
+  ExitProcedure exitProc() const { return exitProc_; }
+  void setExitProc(ExitProcedure p) { exitProc_ = p; }
+
+  void swapVectors() { vectorsSwapped_ = !vectorsSwapped_; }
+  bool vectorsSwapped() const { return vectorsSwapped_; }
+
+ private:
+  void putChar(char ch);
+  void newLine();
+  void scrollUp();
+  void flushLine();
+
+  machine::Machine& machine_;
+  std::uint8_t textAttr_ = 0x07;
+  std::uint8_t normalAttr_ = 0x07;
+  bool directVideo_ = true;
+  bool echoToStdout_ = true;
+  std::uint32_t randSeed_ = 0;
+  ExitProcedure exitProc_ = nullptr;
+  bool vectorsSwapped_ = false;
+  std::string pendingLine_;  // the console line being written, for stdout and the trace
+};
+
+Runtime& CurrentRuntime();
+
+}  // namespace amber::runtime
