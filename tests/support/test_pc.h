@@ -16,6 +16,7 @@ class TestPc {
   explicit TestPc(machine::MachineConfig config = {});
 
   EmulatedPc& pc() { return pc_; }
+  const EmulatedPc& pc() const { return pc_; }
   machine::Machine& machine() { return pc_.machine(); }
   machine::VideoAdapter& video() { return pc_.machine().video(); }
   machine::Trace& trace() { return pc_.machine().trace(); }

@@ -67,6 +67,13 @@ std::uint8_t PeekVideo(std::uint16_t offset);
 std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
 
+// --- The program's sequence of steps ----------------------------------------------
+// Marks the start of step `number` (1-based) of the program's sequence. The
+// host uses it to start showing at a chosen step and to report progress.
+void BeginStep(int number, std::string_view name);
+// Whether the host asked the run to end right after step `number`.
+bool EndsAfterStep(int number);
+
 // --- End of the program -------------------------------------------------------
 using ExitProcedure = void (*)();
 ExitProcedure GetExitProc();

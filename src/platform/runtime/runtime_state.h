@@ -46,6 +46,18 @@ class Runtime {
   ExitProcedure exitProc() const { return exitProc_; }
   void setExitProc(ExitProcedure p) { exitProc_ = p; }
 
+  // The stretch of the step sequence the host wants shown: nothing is shown,
+  // sounded or traced before step `from`; the run ends after step `to`.
+  struct StepRange {
+    int from = 1;
+    int to = 1 << 30;
+  };
+  void setStepRange(StepRange range) { stepRange_ = range; }
+  const StepRange& stepRange() const { return stepRange_; }
+  int currentStep() const { return currentStep_; }
+  const std::string& currentStepName() const { return currentStepName_; }
+  void beginStep(int number, std::string_view name);
+
   void swapVectors() { vectorsSwapped_ = !vectorsSwapped_; }
   bool vectorsSwapped() const { return vectorsSwapped_; }
 
@@ -63,6 +75,9 @@ class Runtime {
   std::uint32_t randSeed_ = 0;
   ExitProcedure exitProc_ = nullptr;
   bool vectorsSwapped_ = false;
+  StepRange stepRange_;
+  int currentStep_ = 0;
+  std::string currentStepName_;
   std::string pendingLine_;  // the console line being written, for stdout and the trace
 };
 

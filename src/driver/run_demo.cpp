@@ -1,0 +1,73 @@
+#include "driver/run_demo.h"
+
+#include <charconv>
+
+#include "driver/require_cpu286.h"
+#include "driver/start_graphics.h"
+#include "platform/graph/graph.h"
+#include "platform/runtime/runtime.h"
+#include "scenes/vector/spinning_sign.h"
+#include "scenes/vector/zoom_title.h"
+#include "scenes/vga256/noise_scene.h"
+#include "scenes/vga256/plasma_scene.h"
+#include "screens/picture_show.h"
+#include "screens/text_screens.h"
+
+namespace amber {
+namespace {
+
+void SetGraphMode2() { SetGraphMode(VGAHi); }
+[[noreturn]] void EndProgram() { Halt(0); }
+
+struct DemoStep {
+  const char* name;
+  void (*call)();
+};
+
+constexpr DemoStep kDemoSteps[] = {
+    {"RequireCpu286", &RequireCpu286},
+    {"StartGraphics", &StartGraphics},
+    {"ZoomTitle", &ZoomTitle},
+    {"FirstTextScreen", &FirstTextScreen},
+    {"SetGraphMode", &SetGraphMode2},
+    {"SpinningSign", &SpinningSign},
+    {"PlasmaScene", &PlasmaScene},
+    {"PictureShow", &PictureShow},
+    {"SetGraphMode", &SetGraphMode2},
+    {"NoiseScene", &NoiseScene},
+    {"CreditsScreen", &CreditsScreen},
+    {"Halt", &EndProgram},
+};
+
+constexpr int kStepCount = static_cast<int>(sizeof kDemoSteps / sizeof kDemoSteps[0]);
+
+}  // namespace
+
+void StartUpSoundModules() {}
+
+void RunDemo() {
+  for (int i = 0; i < kStepCount; ++i) {
+    BeginStep(i + 1, kDemoSteps[i].name);
+    kDemoSteps[i].call();
+    if (EndsAfterStep(i + 1)) EndProgram();
+  }
+  EndProgram();
+}
+
+int DemoStepCount() { return kStepCount; }
+
+const char* DemoStepName(int number) {
+  return number >= 1 && number <= kStepCount ? kDemoSteps[number - 1].name : "";
+}
+
+int FindDemoStep(std::string_view nameOrNumber) {
+  int number = 0;
+  const auto [end, ec] = std::from_chars(nameOrNumber.data(), nameOrNumber.data() + nameOrNumber.size(), number);
+  if (ec == std::errc() && end == nameOrNumber.data() + nameOrNumber.size())
+    return number >= 1 && number <= kStepCount ? number : 0;
+  for (int i = 0; i < kStepCount; ++i)
+    if (nameOrNumber == kDemoSteps[i].name) return i + 1;
+  return 0;
+}
+
+}  // namespace amber

@@ -1,0 +1,127 @@
+// amber-horizon: the demo on an emulated PC, in a window or headless.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "driver/run_demo.h"
+#include "platform/emulated_pc.h"
+#include "platform/host/common/options.h"
+#include "platform/host/headless/headless_front_end.h"
+#include "platform/runtime/program.h"
+#include "platform/runtime/runtime_state.h"
+
+namespace {
+
+using amber::host::Options;
+
+void OnTerminationSignal(int) { amber::host::RequestHostTermination(); }
+
+void InstallSignalHandlers() {
+  struct sigaction sa{};
+  sa.sa_handler = &OnTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+int ParseOptions(int argc, char** argv, Options& o, bool& exitNow) {
+  CLI::App app{"Amber Horizon III by Kalvex, on an emulated 1990s PC.\n"
+               "With no options the demo plays in a window with sound, in real time."};
+  app.set_version_flag("--version", std::string("amber-horizon ") + AMBER_VERSION);
+  app.add_flag("--headless", o.headless, "Run with no window and no audio device, as fast as possible");
+  app.add_option("--seed", o.seed, "Fix the machine's time of day (seconds after midnight) so runs repeat exactly");
+  std::vector<std::string> shots;
+  app.add_option("--screenshot-at", shots, "Save the frame on display at virtual time MS as a PNG (repeatable)")
+      ->type_name("MS:FILE.png");
+  app.add_option("--trace", o.tracePath, "Write platform events as JSON Lines")->type_name("FILE");
+  app.add_option("--speed", o.speed, "Scale the machine's drawing speed (waits stay exact)")
+      ->check(CLI::Range(0.01, 1000.0));
+  app.add_option("--from", o.fromStep, "Start showing at this step (name or number); earlier steps run unseen")
+      ->type_name("STEP");
+  app.add_option("--to", o.toStep, "End the run right after this step (name or number)")->type_name("STEP");
+  app.add_option("--scale", o.scale, "Window size as a whole multiple of 640x480")->check(CLI::Range(1, 8));
+  app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (Alt+Enter or F11 toggles)");
+  app.add_flag("!--no-sound", o.sound, "Play in silence (timing unchanged)");
+  app.add_option("--opl-core", o.oplCore, "FM chip emulator: nuked (accurate) or mame (faster)")
+      ->check(CLI::IsMember({"nuked", "mame"}));
+  app.add_option("--wav", o.wavPath, "Write the sound as 16-bit PCM WAV")->type_name("FILE");
+  app.add_option("--opl-capture", o.oplCapturePath, "Write the FM register writes (.dro or .vgm)")->type_name("FILE");
+  app.add_flag("--quiet", o.quiet, "No progress output");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    exitNow = true;
+    return app.exit(e);
+  }
+  for (const std::string& s : shots) {
+    auto shot = amber::host::ParseScreenshotSpec(s);
+    if (!shot) {
+      std::cerr << "amber-horizon: --screenshot-at wants MS:FILE.png, got \"" << s << "\"\n";
+      exitNow = true;
+      return 2;
+    }
+    o.screenshots.push_back(*shot);
+  }
+  return 0;
+}
+
+int RunStep(const std::string& name, const char* option, int fallback, bool& bad) {
+  if (name.empty()) return fallback;
+  const int n = amber::FindDemoStep(name);
+  if (n == 0) {
+    std::cerr << "amber-horizon: " << option << ": no step called \"" << name << "\"\n";
+    bad = true;
+  }
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  bool exitNow = false;
+  const int parseResult = ParseOptions(argc, argv, options, exitNow);
+  if (exitNow) return parseResult;
+
+  bool bad = false;
+  amber::runtime::Runtime::StepRange range;
+  range.from = RunStep(options.fromStep, "--from", 1, bad);
+  range.to = RunStep(options.toStep, "--to", amber::DemoStepCount(), bad);
+  if (bad) return 2;
+
+  amber::machine::MachineConfig config;
+  config.costs.speed = options.speed;
+  config.oplCore = options.oplCore == "mame" ? amber::machine::OplChip::Core::Mame
+                                             : amber::machine::OplChip::Core::Nuked;
+  if (options.seed) config.timeOfDaySeconds = static_cast<double>(((*options.seed % 86400) + 86400) % 86400);
+
+  amber::EmulatedPc pc(config);
+  amber::machine::Machine& machine = pc.machine();
+  if (!options.tracePath.empty()) {
+    try {
+      machine.trace().openFile(options.tracePath);
+    } catch (const std::exception& e) {
+      std::cerr << "amber-horizon: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  pc.runtime().setStepRange(range);
+  if (range.from > 1) machine.setPresenting(false);
+
+  InstallSignalHandlers();
+  amber::host::HeadlessFrontEnd::Options headlessOptions;
+  headlessOptions.screenshots = options.screenshots;
+  auto frontEnd = std::make_unique<amber::host::HeadlessFrontEnd>(headlessOptions);
+  machine.setFrontEnd(frontEnd.get());
+
+  const int code = amber::runtime::RunProgram([] {
+    amber::StartUpSoundModules();
+    amber::RunDemo();
+  });
+  machine.setFrontEnd(nullptr);
+  for (const std::string& e : frontEnd->errors()) std::cerr << "amber-horizon: " << e << "\n";
+  return frontEnd->errors().empty() ? code : (code != 0 ? code : 1);
+}
