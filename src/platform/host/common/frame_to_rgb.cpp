@@ -1,0 +1,69 @@
+#include "platform/host/common/frame_to_rgb.h"
+
+#include <algorithm>
+
+namespace amber::host {
+
+RgbImage FrameToRgb(const machine::Frame& frame) {
+  std::array<std::array<std::uint8_t, 3>, 256> lut{};
+  for (std::size_t i = 0; i < lut.size(); ++i) {
+    const machine::Rgb6 c = frame.palette[i];
+    lut[i] = {machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b)};
+  }
+  RgbImage out;
+  out.width = frame.width;
+  out.height = frame.height;
+  const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+  out.rgb.resize(count * 3);
+  const std::size_t available = std::min(count, frame.pixels.size());
+  for (std::size_t i = 0; i < available; ++i) {
+    const auto& c = lut[frame.pixels[i]];
+    out.rgb[i * 3] = c[0];
+    out.rgb[i * 3 + 1] = c[1];
+    out.rgb[i * 3 + 2] = c[2];
+  }
+  return out;
+}
+
+ImageSize AspectCorrectSize(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  // Pixel rows shorter than 640 are doubled so that no column is lost to the
+  // stretch; the height always follows from 4:3.
+  int w = width;
+  while (w < 640) w *= 2;
+  return {w, w * 3 / 4};
+}
+
+RgbImage ScaleNearest(const RgbImage& image, int width, int height) {
+  RgbImage out;
+  if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) return out;
+  out.width = width;
+  out.height = height;
+  out.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  std::vector<std::size_t> sourceColumn(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x)
+    sourceColumn[static_cast<std::size_t>(x)] =
+        static_cast<std::size_t>(static_cast<std::int64_t>(x) * image.width / width) * 3;
+  const std::size_t sourceStride = static_cast<std::size_t>(image.width) * 3;
+  for (int y = 0; y < height; ++y) {
+    const auto sy = static_cast<std::size_t>(static_cast<std::int64_t>(y) * image.height / height);
+    const std::uint8_t* row = image.rgb.data() + sy * sourceStride;
+    std::uint8_t* dst = out.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
+    for (std::size_t x = 0; x < sourceColumn.size(); ++x) {
+      const std::uint8_t* p = row + sourceColumn[x];
+      dst[x * 3] = p[0];
+      dst[x * 3 + 1] = p[1];
+      dst[x * 3 + 2] = p[2];
+    }
+  }
+  return out;
+}
+
+RgbImage FrameToAspectRgb(const machine::Frame& frame) {
+  const RgbImage native = FrameToRgb(frame);
+  const ImageSize size = AspectCorrectSize(native.width, native.height);
+  if (size.width == native.width && size.height == native.height) return native;
+  return ScaleNearest(native, size.width, size.height);
+}
+
+}  // namespace amber::host

@@ -1,0 +1,111 @@
+#include "platform/host/window/audio_out.h"
+
+#include <algorithm>
+
+namespace amber::host {
+namespace {
+
+std::size_t MillisToSamples(int sampleRate, int millis) {
+  return static_cast<std::size_t>(sampleRate) * static_cast<std::size_t>(millis) / 1000;
+}
+
+}  // namespace
+
+AudioOut::~AudioOut() { close(); }
+
+bool AudioOut::open(int sampleRate, std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  subsystem_ = true;
+  SDL_AudioSpec want{};
+  want.freq = sampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  // 256 frames is about 5 ms at the chip's rate: the device's own share of the latency.
+  want.samples = 256;
+  want.callback = nullptr;  // queued
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device_ == 0) {
+    if (error) *error = SDL_GetError();
+    close();
+    return false;
+  }
+  deviceBuffer_ = have.samples;
+  // The queue is fed once a refresh (14-17 ms), about one refresh ahead of the
+  // wall clock. Just before a feed it holds the cushion less up to one device
+  // period (the device takes whole periods); right after, one refresh more.
+  // Below the floor it is about to run dry; above the ceiling it is growing.
+  const std::size_t devicePeriod = static_cast<std::size_t>(deviceBuffer_);
+  floor_ = std::max(devicePeriod, MillisToSamples(sampleRate, 4));
+  cushion_ = std::max(2 * devicePeriod + MillisToSamples(sampleRate, 2), MillisToSamples(sampleRate, 12));
+  ceiling_ = cushion_ + MillisToSamples(sampleRate, 20);
+  silence_.assign(cushion_, 0);
+  return true;
+}
+
+void AudioOut::close() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  if (subsystem_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+  }
+  started_ = false;
+}
+
+std::size_t AudioOut::queuedSamples() const {
+  if (device_ == 0) return 0;
+  return SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t);
+}
+
+void AudioOut::queueSilence(std::size_t count) {
+  while (count > 0) {
+    const std::size_t n = std::min(count, silence_.size());
+    SDL_QueueAudio(device_, silence_.data(), static_cast<Uint32>(n * sizeof(std::int16_t)));
+    padded_ += n;
+    count -= n;
+  }
+}
+
+void AudioOut::play(const std::int16_t* samples, std::size_t count) {
+  if (device_ == 0 || count == 0) return;
+  std::size_t queued = queuedSamples();
+  if (!started_ || queued < floor_) {
+    // First sound, or the device ran (nearly) dry: start over from a cushion.
+    if (queued < cushion_) queueSilence(cushion_ - queued);
+    queued = std::max(queued, cushion_);
+  }
+  if (queued + count > ceiling_) {
+    // More than the ceiling: the device plays slower than the wall clock (or
+    // we were held up). Keep the newest samples, as the picture does.
+    const std::size_t room = ceiling_ > queued ? ceiling_ - queued : 0;
+    const std::size_t drop = count - std::min(count, room);
+    dropped_ += drop;
+    samples += drop;
+    count -= drop;
+  }
+  if (count > 0) SDL_QueueAudio(device_, samples, static_cast<Uint32>(count * sizeof(std::int16_t)));
+  if (!started_) {
+    SDL_PauseAudioDevice(device_, 0);
+    started_ = true;
+  }
+}
+
+void AudioOut::restart() {
+  if (device_ == 0) return;
+  SDL_ClearQueuedAudio(device_);
+  started_ = false;
+}
+
+void AudioOut::drain(int maxMillis) {
+  if (device_ == 0 || !started_) return;
+  const Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(maxMillis);
+  while (queuedSamples() > 0 && SDL_GetTicks64() < until) SDL_Delay(2);
+}
+
+}  // namespace amber::host

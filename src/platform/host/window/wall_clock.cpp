@@ -1,0 +1,22 @@
+#include "platform/host/window/wall_clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace amber::host {
+
+std::int64_t WallNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SleepUntilWall(std::int64_t when) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(when / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(when % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace amber::host

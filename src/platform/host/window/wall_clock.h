@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+
+namespace amber::host {
+
+// The host's monotonic clock in nanoseconds, and a sleep until a point on it.
+std::int64_t WallNanos();
+// Sleeps (never spins) until WallNanos() >= when; returns at once if it already is.
+void SleepUntilWall(std::int64_t when);
+
+}  // namespace amber::host

@@ -1,0 +1,233 @@
+#include "platform/host/window/window_front_end.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/host/window/key_map.h"
+#include "platform/host/window/screenshot.h"
+#include "platform/host/window/wall_clock.h"
+#include "platform/machine/opl_chip.h"
+
+namespace amber::host {
+namespace {
+
+std::atomic<bool> gStopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from signal handlers");
+
+machine::Nanos PeriodOf(const machine::Frame& frame) {
+  const double hz = frame.refreshHz > 1.0 ? frame.refreshHz : 70.0;
+  return static_cast<machine::Nanos>(1e9 / hz);
+}
+
+bool SamePicture(const machine::Frame& a, const machine::Frame& b) {
+  return a.width == b.width && a.height == b.height && a.palette == b.palette && a.pixels == b.pixels;
+}
+
+double MillisSince(std::int64_t origin, std::int64_t wall) { return static_cast<double>(wall - origin) * 1e-6; }
+
+}  // namespace
+
+void WindowFrontEnd::RequestStop() noexcept { gStopRequested.store(true, std::memory_order_relaxed); }
+void WindowFrontEnd::ClearStopRequest() noexcept { gStopRequested.store(false, std::memory_order_relaxed); }
+bool WindowFrontEnd::StopRequested() noexcept { return gStopRequested.load(std::memory_order_relaxed); }
+
+WindowFrontEnd::WindowFrontEnd(WindowOptions options) : options_(std::move(options)) {}
+
+WindowFrontEnd::~WindowFrontEnd() { closeAll(); }
+
+bool WindowFrontEnd::open(std::string* error) {
+  // SIGINT and SIGTERM belong to the program (see RequestStop), not to SDL.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  if (!videoSubsystem_.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  if (!video_.open(options_.scale, options_.fullscreen, error)) {
+    videoSubsystem_.reset();
+    return false;
+  }
+  // Keys are translated from their positions; no text input (and no IME) needed.
+  SDL_StopTextInput();
+  if (options_.sound) {
+    std::string why;
+    if (!audio_.open(machine::OplChip::kSampleRate, &why))
+      std::fprintf(stderr, "No sound: %s\n", why.empty() ? "no audio device" : why.c_str());
+  }
+  closing_ = false;
+  dirty_ = true;
+  return true;
+}
+
+void WindowFrontEnd::closeAll() {
+  audio_.close();
+  video_.close();
+  videoSubsystem_.reset();
+}
+
+bool WindowFrontEnd::wantsFrame(machine::Nanos /*t*/) const { return video_.isOpen() && !closing_; }
+
+void WindowFrontEnd::presentFrame(const machine::Frame& frame) {
+  if (hasPending_) ++droppedSinceShown_;  // never reached: a frame superseded unseen
+  pending_.width = frame.width;
+  pending_.height = frame.height;
+  pending_.biosMode = frame.biosMode;
+  pending_.refreshHz = frame.refreshHz;
+  pending_.time = frame.time;
+  pending_.number = frame.number;
+  pending_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+  pending_.palette = frame.palette;
+  hasPending_ = true;
+}
+
+bool WindowFrontEnd::wantsAudio() const { return audio_.active(); }
+
+void WindowFrontEnd::audio(const std::int16_t* samples, std::size_t count) {
+  if (closing_ || childRunning_) return;
+  audio_.play(samples, count);
+}
+
+void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
+  if (StopRequested() && !closing_) terminate(machine);
+  if (closing_ || !video_.isOpen() || !machine.presenting()) {
+    hasPending_ = false;
+    return;
+  }
+
+  const std::int64_t now = WallNanos();
+  const int reanchorsBefore = pacer_.reanchors();
+  const std::int64_t wake = pacer_.wakeTime(t, now);
+  if (pacer_.reanchors() != reanchorsBefore) {
+    stats_.reanchors = pacer_.reanchors();
+    machine.traceEvent("pacing", {{"reanchor", true}, {"at", MillisSince(pacer_.origin(), now)}});
+  }
+
+  bool show = hasPending_;
+  hasPending_ = false;
+  // Behind the clock by a whole refresh: this picture is already old, the next
+  // one is due as well. Skip it rather than show frames in a rush.
+  if (show && pacer_.superseded(pending_.time, PeriodOf(pending_), now)) {
+    show = false;
+    ++droppedSinceShown_;
+    ++stats_.dropped;
+  }
+
+  bool redraw = false;
+  if (show && (!hasShown_ || !SamePicture(pending_, shown_))) {
+    video_.upload(pending_);
+    std::swap(pending_, shown_);
+    hasShown_ = true;
+    redraw = true;
+  } else if (show) {
+    shown_.time = pending_.time;
+    shown_.number = pending_.number;
+  }
+  if (dirty_) redraw = true;
+  // The picture goes into the back buffer before the wait, so that only the
+  // swap itself is left for the moment the refresh is due.
+  if (redraw) video_.draw();
+
+  SleepUntilWall(wake);
+  if (redraw) {
+    video_.present();
+    dirty_ = false;
+  }
+  const std::int64_t at = WallNanos();
+
+  if (show) {
+    ++stats_.presented;
+    if (redraw) ++stats_.redrawn;
+    const std::int64_t due = pacer_.dueWall(shown_.time);
+    machine.traceEvent("present", {{"frame", static_cast<std::int64_t>(shown_.number)},
+                                   {"due", MillisSince(pacer_.origin(), due)},
+                                   {"at", MillisSince(pacer_.origin(), at)},
+                                   {"late", static_cast<double>(at - due) * 1e-6},
+                                   {"redrawn", redraw},
+                                   {"dropped", static_cast<std::int64_t>(droppedSinceShown_)}});
+    droppedSinceShown_ = 0;
+  }
+  pollEvents(machine);
+}
+
+void WindowFrontEnd::pollEvents(machine::Machine& machine) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: terminate(machine); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) terminate(machine);
+        else dirty_ = true;  // resized, exposed, restored, moved to another display: draw afresh
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: dirty_ = true; break;
+      case SDL_KEYDOWN: handleKey(machine, e.key); break;
+      default: break;
+    }
+    if (closing_) return;
+  }
+}
+
+void WindowFrontEnd::handleKey(machine::Machine& machine, const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  const Uint16 mod = key.keysym.mod;
+  switch (ClassifyHostKey(code, mod)) {
+    case HostKey::ToggleFullscreen:
+      if (!key.repeat) {
+        video_.toggleFullscreen();
+        dirty_ = true;
+      }
+      return;
+    case HostKey::Screenshot:
+      if (!key.repeat) saveScreenshot(machine);
+      return;
+    case HostKey::Break: machine.requestBreak(); return;
+    case HostKey::None: break;
+  }
+  // Held keys repeat into the buffer, as the keyboard's typematic repeat did.
+  if (const auto k = TranslateKey(code, mod)) machine.keyboard().push(*k);
+}
+
+void WindowFrontEnd::saveScreenshot(machine::Machine& machine) {
+  if (!hasShown_) return;
+  const std::string path = NextScreenshotPath(options_.screenshotDirectory);
+  std::string error;
+  if (!SavePng(path, FrameToAspectRgb(shown_), &error)) {
+    std::fprintf(stderr, "Screenshot failed: %s\n", error.c_str());
+    return;
+  }
+  lastScreenshot_ = path;
+  ++stats_.screenshots;
+  machine.traceEvent("screenshot", {{"path", path}, {"frame", static_cast<std::int64_t>(shown_.number)}});
+  std::fprintf(stderr, "Saved %s\n", path.c_str());
+  // Encoding took a while; the refreshes due meanwhile are caught up by the pacer.
+}
+
+void WindowFrontEnd::terminate(machine::Machine& machine) {
+  machine.requestTermination();
+  closing_ = true;
+  hasPending_ = false;
+  audio_.restart();
+  video_.hide();
+}
+
+void WindowFrontEnd::childRunStarting(machine::Machine& /*machine*/) {
+  childRunning_ = true;
+  audio_.restart();
+  video_.hide();
+}
+
+void WindowFrontEnd::childRunEnded(machine::Machine& /*machine*/) {
+  childRunning_ = false;
+  if (closing_) return;
+  video_.show();
+  dirty_ = true;
+  // The child took wall time but no virtual time: pick the clock up afresh.
+  pacer_.reset();
+}
+
+void WindowFrontEnd::finish(machine::Machine& /*machine*/) {
+  if (!closing_) audio_.drain(100);
+  closeAll();
+}
+
+}  // namespace amber::host

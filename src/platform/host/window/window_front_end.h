@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/host/common/frame_to_rgb.h"
+#include "platform/host/window/audio_out.h"
+#include "platform/host/window/pacer.h"
+#include "platform/host/window/picture_rect.h"
+#include "platform/host/window/sdl_handles.h"
+#include "platform/host/window/video_output.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+
+namespace amber::host {
+
+struct WindowOptions {
+  int scale = 0;  // window size in multiples of 640x480; 0: the largest that fits the desktop
+  bool fullscreen = false;
+  bool sound = true;
+  std::string screenshotDirectory = ".";
+};
+
+// The emulated PC's monitor, speaker and keyboard on the host's desktop: an SDL
+// window showing every refresh at its wall-clock moment, the FM chip's sound
+// through an SDL audio device, key presses into the PC's keyboard buffer.
+// Virtual time is held to the wall clock here, by sleeping until each refresh
+// is due.
+class WindowFrontEnd final : public machine::FrontEnd {
+ public:
+  struct Stats {
+    std::uint64_t presented = 0;  // refreshes shown on time (or at most a frame late)
+    std::uint64_t redrawn = 0;    // ... of which changed the window's contents
+    std::uint64_t dropped = 0;    // refreshes skipped because the next one was already due
+    int reanchors = 0;            // times the pacing gave up on a backlog
+    std::uint64_t screenshots = 0;
+  };
+
+  explicit WindowFrontEnd(WindowOptions options = {});
+  ~WindowFrontEnd() override;
+  WindowFrontEnd(const WindowFrontEnd&) = delete;
+  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+  // Opens the window (and the sound device, if sound is on). False, with the
+  // reason, when there is no display to open a window on; a missing sound
+  // device only means silence. Call before Machine::setFrontEnd.
+  bool open(std::string* error);
+  bool isOpen() const { return video_.isOpen(); }
+  bool soundActive() const { return audio_.active(); }
+
+  bool wantsFrame(machine::Nanos t) const override;
+  void presentFrame(const machine::Frame& frame) override;
+  bool wantsAudio() const override;
+  void audio(const std::int16_t* samples, std::size_t count) override;
+  void reached(machine::Machine& machine, machine::Nanos t) override;
+  void childRunStarting(machine::Machine& machine) override;
+  void childRunEnded(machine::Machine& machine) override;
+  void finish(machine::Machine& machine) override;
+
+  // For SIGINT and SIGTERM handlers (async-signal-safe): the run ends at the
+  // next refresh, as when the window is closed.
+  static void RequestStop() noexcept;
+  static void ClearStopRequest() noexcept;
+  static bool StopRequested() noexcept;
+
+  // The window's contents as they are now shown, read back from the renderer.
+  RgbImage captureWindow() { return video_.capture(); }
+  PixelRect pictureRect() const { return video_.pictureRect(); }
+  bool fullscreen() const { return video_.fullscreen(); }
+  SDL_Window* window() const { return video_.window(); }
+  const std::string& lastScreenshot() const { return lastScreenshot_; }
+  const Stats& stats() const { return stats_; }
+  const AudioOut& audioOut() const { return audio_; }
+
+ private:
+  void pollEvents(machine::Machine& machine);
+  void handleKey(machine::Machine& machine, const SDL_KeyboardEvent& key);
+  void saveScreenshot(machine::Machine& machine);
+  void terminate(machine::Machine& machine);
+  void closeAll();
+
+  WindowOptions options_;
+  SdlSubsystem videoSubsystem_;
+  VideoOutput video_;
+  AudioOut audio_;
+  Pacer pacer_;
+  machine::Frame pending_;  // the newest refresh, not yet shown
+  machine::Frame shown_;    // what the window shows
+  bool hasPending_ = false;
+  bool hasShown_ = false;
+  bool dirty_ = true;  // the window needs drawing even if the picture did not change
+  bool closing_ = false;
+  bool childRunning_ = false;
+  std::uint64_t droppedSinceShown_ = 0;
+  std::string lastScreenshot_;
+  Stats stats_;
+};
+
+}  // namespace amber::host
