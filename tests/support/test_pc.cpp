@@ -12,7 +12,7 @@ TestPc::TestPc(machine::MachineConfig config) : pc_(config) {
   pc_.machine().trace().keepInMemory(true);
   pc_.runtime().setEchoToStdout(false);
   pc_.runtime().startUp();
-  pc_.graphics().reset();
+  pc_.graphics().Reset();
 }
 
 void TestPc::startGraphics() {

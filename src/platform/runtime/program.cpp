@@ -48,7 +48,7 @@ int RunProgram(const std::function<void()>& body) {
   std::string message;
   try {
     rt.startUp();
-    graph::CurrentGraphics().reset();
+    graph::CurrentGraphics().Reset();
     body();
   } catch (const ProgramExit& e) {
     code = e.code;
