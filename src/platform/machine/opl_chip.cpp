@@ -1,0 +1,191 @@
+#include "platform/machine/opl_chip.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <adplug/emuopl.h>
+extern "C" {
+#include <adplug/nukedopl.h>
+}
+
+namespace amber::machine {
+
+namespace {
+
+// One synthesis core: takes register writes, makes mono samples at the chip's rate.
+class SynthCore {
+ public:
+  virtual ~SynthCore() = default;
+  virtual void write(std::uint8_t reg, std::uint8_t value) = 0;
+  virtual void generate(std::int16_t* out, std::size_t count) = 0;
+};
+
+// Nuked OPL3 driven directly, so that every write takes effect at the sample it
+// is applied before (AdPlug's CNemuopl wrapper queues writes at least two
+// samples apart, which would move closely spaced writes late).
+class NukedCore final : public SynthCore {
+ public:
+  NukedCore() : chip_(std::make_unique<opl3_chip>()) {
+    OPL3_Reset(chip_.get(), static_cast<Bit32u>(OplChip::kSampleRate));
+  }
+  void write(std::uint8_t reg, std::uint8_t value) override { OPL3_WriteReg(chip_.get(), reg, value); }
+  void generate(std::int16_t* out, std::size_t count) override {
+    Bit16s frame[2];
+    for (std::size_t i = 0; i < count; ++i) {
+      OPL3_Generate(chip_.get(), frame);
+      out[i] = frame[0];  // in OPL2 mode both outputs carry the same mix
+    }
+  }
+
+ private:
+  std::unique_ptr<opl3_chip> chip_;
+};
+
+// MAME's YM3812 through AdPlug's CEmuopl: mono, 16-bit.
+class MameCore final : public SynthCore {
+ public:
+  MameCore() : emu_(OplChip::kSampleRate, true, false) { emu_.init(); }
+  void write(std::uint8_t reg, std::uint8_t value) override { emu_.write(reg, value); }
+  void generate(std::int16_t* out, std::size_t count) override {
+    constexpr std::size_t kChunk = 4096;
+    while (count > 0) {
+      const std::size_t n = std::min(count, kChunk);
+      emu_.update(out, static_cast<int>(n));
+      out += n;
+      count -= n;
+    }
+  }
+
+ private:
+  CEmuopl emu_;
+};
+
+std::unique_ptr<SynthCore> MakeCore(OplChip::Core core) {
+  if (core == OplChip::Core::Mame) return std::make_unique<MameCore>();
+  return std::make_unique<NukedCore>();
+}
+
+// Index of the first sample at or after virtual time t: floor(t * rate / 1 s),
+// computed without overflow for any run length.
+std::int64_t SampleIndex(Nanos t) {
+  if (t <= 0) return 0;
+  const std::int64_t seconds = t / kNanosPerSecond;
+  const std::int64_t rest = t % kNanosPerSecond;
+  return seconds * OplChip::kSampleRate + rest * OplChip::kSampleRate / kNanosPerSecond;
+}
+
+// The card's output is AC-coupled: a first-order high-pass at a few hertz takes
+// away the constant level a frozen operator leaves, as the coupling capacitor did.
+class DcBlocker {
+ public:
+  void process(std::int16_t* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const double x = samples[i];
+      y_ = x - x1_ + kPole * y_;
+      x1_ = x;
+      samples[i] = static_cast<std::int16_t>(std::clamp(std::lround(y_), -32768L, 32767L));
+    }
+  }
+
+ private:
+  static constexpr double kCornerHz = 5.0;
+  static constexpr double kPole = 1.0 - 2.0 * 3.14159265358979323846 * kCornerHz / OplChip::kSampleRate;
+  double x1_ = 0;
+  double y_ = 0;
+};
+
+struct PendingWrite {
+  std::int64_t sample;
+  std::uint8_t reg;
+  std::uint8_t value;
+};
+
+}  // namespace
+
+struct OplChip::Impl {
+  const VirtualClock& clock;
+  std::unique_ptr<SynthCore> core;
+  DcBlocker dcBlocker;
+  std::array<std::uint8_t, 256> registers{};
+  std::uint8_t latch = 0;
+  std::vector<WriteListener> listeners;
+  std::vector<PendingWrite> pending;
+  std::int64_t rendered = 0;  // index of the next sample to make
+  bool synthesis = false;
+
+  Impl(const VirtualClock& c, Core kind) : clock(c), core(MakeCore(kind)) {}
+
+  void generateTo(std::int64_t sample, std::vector<std::int16_t>& out) {
+    if (sample <= rendered) return;
+    const std::size_t first = out.size();
+    const auto count = static_cast<std::size_t>(sample - rendered);
+    out.resize(first + count);
+    core->generate(out.data() + first, count);
+    dcBlocker.process(out.data() + first, count);
+    rendered = sample;
+  }
+
+  void flushPending() {
+    for (const PendingWrite& w : pending) core->write(w.reg, w.value);
+    pending.clear();
+  }
+};
+
+OplChip::OplChip(const VirtualClock& clock, Core core) : impl_(std::make_unique<Impl>(clock, core)) {}
+
+OplChip::~OplChip() = default;
+
+std::uint8_t OplChip::in(std::uint16_t port) {
+  // An idle OPL2: no timer has expired, the undefined bits 1 and 2 read as set.
+  if (port == kAddressPort) return 0x06;
+  return 0xFF;
+}
+
+void OplChip::out(std::uint16_t port, std::uint8_t value) {
+  Impl& s = *impl_;
+  if (port == kAddressPort) {
+    s.latch = value;
+    return;
+  }
+  if (port != kDataPort) return;
+  const Nanos now = s.clock.now();
+  const std::uint8_t reg = s.latch;
+  s.registers[reg] = value;
+  for (const WriteListener& listener : s.listeners) listener(now, reg, value);
+  if (s.synthesis)
+    s.pending.push_back({SampleIndex(now), reg, value});
+  else
+    s.core->write(reg, value);  // keeps the core's registers current; no time passes for it
+}
+
+void OplChip::addWriteListener(WriteListener listener) { impl_->listeners.push_back(std::move(listener)); }
+
+void OplChip::setSynthesis(bool on) {
+  Impl& s = *impl_;
+  if (on == s.synthesis) return;
+  if (!on) s.flushPending();
+  s.synthesis = on;
+  // Sound starts at the moment synthesis is switched on.
+  if (on) s.rendered = SampleIndex(s.clock.now());
+}
+
+bool OplChip::synthesis() const { return impl_->synthesis; }
+
+void OplChip::renderUntil(Nanos t, std::vector<std::int16_t>& out) {
+  Impl& s = *impl_;
+  if (!s.synthesis) return;
+  const std::int64_t end = SampleIndex(t);
+  std::size_t applied = 0;
+  for (; applied < s.pending.size() && s.pending[applied].sample < end; ++applied) {
+    const PendingWrite& w = s.pending[applied];
+    s.generateTo(w.sample, out);
+    s.core->write(w.reg, w.value);
+  }
+  s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(applied));
+  s.generateTo(end, out);
+}
+
+std::uint8_t OplChip::reg(std::uint8_t index) const { return impl_->registers[index]; }
+
+}  // namespace amber::machine
