@@ -6,12 +6,18 @@
 #include "driver/start_graphics.h"
 #include "platform/graph/graph.h"
 #include "platform/runtime/runtime.h"
+#include "scenes/vector/bars_and_title.h"
+#include "scenes/vector/modem_advert.h"
+#include "scenes/vector/spectrum_scene.h"
 #include "scenes/vector/spinning_sign.h"
+#include "scenes/vector/star_field.h"
 #include "scenes/vector/zoom_title.h"
 #include "scenes/vga256/noise_scene.h"
 #include "scenes/vga256/plasma_scene.h"
 #include "screens/picture_show.h"
 #include "screens/text_screens.h"
+#include "sound/fm_synth.h"
+#include "sound/sound_card_settings.h"
 
 namespace amber {
 namespace {
@@ -28,9 +34,14 @@ constexpr DemoStep kDemoSteps[] = {
     {"RequireCpu286", &RequireCpu286},
     {"StartGraphics", &StartGraphics},
     {"ZoomTitle", &ZoomTitle},
+    {"BarsAndTitle", &BarsAndTitle},
+    {"StarsTitle", &StarsTitle},
+    {"StarField", &StarField},
     {"FirstTextScreen", &FirstTextScreen},
     {"SetGraphMode", &SetGraphMode2},
+    {"SpectrumScene", &SpectrumScene},
     {"SpinningSign", &SpinningSign},
+    {"ModemAdvert", &ModemAdvert},
     {"PlasmaScene", &PlasmaScene},
     {"PictureShow", &PictureShow},
     {"SetGraphMode", &SetGraphMode2},
@@ -43,7 +54,10 @@ constexpr int kStepCount = static_cast<int>(sizeof kDemoSteps / sizeof kDemoStep
 
 }  // namespace
 
-void StartUpSoundModules() {}
+void StartUpSoundModules() {
+  FmStartUp();
+  InitSoundCardSettings();
+}
 
 void RunDemo() {
   for (int i = 0; i < kStepCount; ++i) {
