@@ -8,8 +8,11 @@
 
 #include "driver/run_demo.h"
 #include "platform/emulated_pc.h"
+#include "platform/host/common/front_end_fan_out.h"
 #include "platform/host/common/options.h"
 #include "platform/host/headless/headless_front_end.h"
+#include "platform/host/headless/sound_outputs.h"
+#include "platform/host/window/window_front_end.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime_state.h"
 
@@ -17,7 +20,10 @@ namespace {
 
 using amber::host::Options;
 
-void OnTerminationSignal(int) { amber::host::RequestHostTermination(); }
+void OnTerminationSignal(int) {
+  amber::host::RequestHostTermination();
+  amber::host::WindowFrontEnd::RequestStop();
+}
 
 void InstallSignalHandlers() {
   struct sigaction sa{};
@@ -92,36 +98,70 @@ int main(int argc, char** argv) {
   range.to = RunStep(options.toStep, "--to", amber::DemoStepCount(), bad);
   if (bad) return 2;
 
+  // The window comes first: without a display, the adapter detection finds no
+  // hardware and the demo says so.
+  std::unique_ptr<amber::host::WindowFrontEnd> window;
+  bool displayPresent = true;
+  if (!options.headless) {
+    amber::host::WindowOptions w;
+    w.scale = options.scale;
+    w.fullscreen = options.fullscreen;
+    w.sound = options.sound;
+    window = std::make_unique<amber::host::WindowFrontEnd>(w);
+    std::string why;
+    if (!window->open(&why)) {
+      std::cerr << "amber-horizon: no display (" << why << ")\n";
+      window.reset();
+      displayPresent = false;
+    }
+  }
+
   amber::machine::MachineConfig config;
   config.costs.speed = options.speed;
+  config.displayPresent = displayPresent;
   config.oplCore = options.oplCore == "mame" ? amber::machine::OplChip::Core::Mame
                                              : amber::machine::OplChip::Core::Nuked;
   if (options.seed) config.timeOfDaySeconds = static_cast<double>(((*options.seed % 86400) + 86400) % 86400);
 
   amber::EmulatedPc pc(config);
   amber::machine::Machine& machine = pc.machine();
-  if (!options.tracePath.empty()) {
-    try {
-      machine.trace().openFile(options.tracePath);
-    } catch (const std::exception& e) {
-      std::cerr << "amber-horizon: " << e.what() << "\n";
-      return 2;
-    }
-  }
   pc.runtime().setStepRange(range);
   if (range.from > 1) machine.setPresenting(false);
 
-  InstallSignalHandlers();
+  amber::host::FrontEndFanOut frontEnds;
+  std::unique_ptr<amber::host::WavOutput> wav;
+  std::unique_ptr<amber::host::OplCaptureOutput> oplCapture;
+  try {
+    if (!options.tracePath.empty()) machine.trace().openFile(options.tracePath);
+    if (!options.wavPath.empty()) wav = std::make_unique<amber::host::WavOutput>(options.wavPath);
+    if (!options.oplCapturePath.empty())
+      oplCapture = std::make_unique<amber::host::OplCaptureOutput>(machine, options.oplCapturePath);
+  } catch (const std::exception& e) {
+    std::cerr << "amber-horizon: " << e.what() << "\n";
+    return 2;
+  }
+
   amber::host::HeadlessFrontEnd::Options headlessOptions;
   headlessOptions.screenshots = options.screenshots;
-  auto frontEnd = std::make_unique<amber::host::HeadlessFrontEnd>(headlessOptions);
-  machine.setFrontEnd(frontEnd.get());
+  // Typed input comes from the window when there is one, else from stdin.
+  headlessOptions.readStdinForInput = window == nullptr;
+  auto headless = std::make_unique<amber::host::HeadlessFrontEnd>(headlessOptions);
+  if (window) frontEnds.add(window.get());
+  frontEnds.add(headless.get());
+  if (wav) frontEnds.add(wav.get());
+  if (oplCapture) frontEnds.add(oplCapture.get());
+  machine.setFrontEnd(&frontEnds);
 
+  InstallSignalHandlers();
   const int code = amber::runtime::RunProgram([] {
     amber::StartUpSoundModules();
     amber::RunDemo();
   });
   machine.setFrontEnd(nullptr);
-  for (const std::string& e : frontEnd->errors()) std::cerr << "amber-horizon: " << e << "\n";
-  return frontEnd->errors().empty() ? code : (code != 0 ? code : 1);
+
+  std::vector<std::string> errors = headless->errors();
+  if (wav && !wav->error().empty()) errors.push_back(wav->error());
+  if (oplCapture && !oplCapture->error().empty()) errors.push_back(oplCapture->error());
+  for (const std::string& e : errors) std::cerr << "amber-horizon: " << e << "\n";
+  return errors.empty() ? code : (code != 0 ? code : 1);
 }

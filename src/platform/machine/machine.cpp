@@ -87,6 +87,7 @@ double Machine::timeOfDaySeconds() const {
 }
 
 void Machine::setPresenting(bool presenting) {
+  if (presenting && !presenting_) presentingSince_ = clock_.now();
   presenting_ = presenting;
   trace_.setMuted(!presenting);
   if (frontEnd_ != nullptr) video_.armPhosphor(presenting_ && frontEnd_->wantsFrame(nextRefresh_));

@@ -99,6 +99,8 @@ class Machine {
   // shown, sounded, traced or paced, but the machine runs as usual.
   void setPresenting(bool presenting);
   bool presenting() const { return presenting_; }
+  // When showing last began (0 for a run shown from its start).
+  Nanos presentingSince() const { return presentingSince_; }
 
  private:
   void advanceAcrossRefreshes(Nanos target);
@@ -122,6 +124,7 @@ class Machine {
   bool terminationRequested_ = false;
   bool shuttingDown_ = false;
   bool presenting_ = true;
+  Nanos presentingSince_ = 0;
 };
 
 // The machine the facade functions act on.
