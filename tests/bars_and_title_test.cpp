@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/graph/graph.h"
+#include "scenes/vector/bars_and_title.h"
+#include "support/test_pc.h"
+#include "support/vector_scene_support.h"
+
+namespace amber {
+namespace {
+
+using testing::Glyph;
+using testing::LitPixels;
+
+const std::string kTitle = "Amber Horizon";
+
+Glyph TitleGlyph(int i, int size) {
+  return {kTitle[static_cast<std::size_t>(i)], static_cast<std::int16_t>(37 * (i + 1) - size), 350,
+          static_cast<std::uint16_t>(size)};
+}
+Glyph NumeralGlyph(int i, int size) {
+  return {'I', static_cast<std::int16_t>(200 + 80 * i - size), 400, static_cast<std::uint16_t>(size)};
+}
+
+// What each wait of the scene is for: the bars standing at a sweep position,
+// or a title or numeral character at one of its sizes.
+enum class Kind { Down, Up, Title, Numeral };
+struct Step {
+  Kind kind;
+  int y;      // sweep position (Down, Up)
+  int index;  // character (Title, Numeral)
+  int size;
+};
+
+std::vector<Step> Schedule() {
+  std::vector<Step> steps;
+  for (int pass = 1; pass <= 15; ++pass) {
+    for (int y = 0; y <= 275; y += 5) steps.push_back({Kind::Down, y, 0, 0});
+    if (pass <= 13)
+      for (int s = 1; s <= 6; ++s) steps.push_back({Kind::Title, 0, pass - 1, s});
+    if (pass == 14)
+      for (int i = 0; i < 3; ++i)
+        for (int s = 1; s <= 6; ++s) steps.push_back({Kind::Numeral, 0, i, s});
+    for (int y = 275; y >= 0; y -= 5) steps.push_back({Kind::Up, y, 0, 0});
+  }
+  return steps;
+}
+
+// The colour the bars give row r while they stand at this step, or -1.
+int BarColourAt(const Step& step, int r) {
+  // Green, blue, red, as offsets from the sweep position in the direction of travel.
+  const int near[3] = {0, 30, 60}, far[3] = {20, 50, 80}, colour[3] = {2, 1, 4};
+  for (int b = 0; b < 3; ++b) {
+    const int a = step.kind == Kind::Down ? step.y + near[b] : step.y - far[b];
+    const int z = step.kind == Kind::Down ? step.y + far[b] : step.y - near[b];
+    if (r >= a && r <= z) return colour[b];
+  }
+  return -1;
+}
+
+// The whole picture while the bars stand at one sweep position: each bar's
+// rows (clipped to the screen) filled across the width in its colour, every
+// other row black above the title row and free of bar colours below it.
+// Returns what is wrong, or "".
+std::string CheckBarsPicture(const Step& step, const machine::VideoAdapter& video) {
+  for (int r = 0; r < testing::kScreenH; ++r) {
+    const int bar = BarColourAt(step, r);
+    for (int x = 0; x < testing::kScreenW; ++x) {
+      const int c = video.readPixel(x, r);
+      const bool ok = bar >= 0 ? c == bar : (r < 350 ? c == 0 : (c == 0 || c == 15));
+      if (!ok)
+        return std::string(step.kind == Kind::Down ? "down" : "up") + " at " + std::to_string(step.y) + ": (" +
+               std::to_string(x) + "," + std::to_string(r) + ") is " + std::to_string(c);
+    }
+  }
+  return "";
+}
+
+struct BarsRun {
+  std::vector<int> delays;
+  std::vector<LitPixels> reveals;  // by delay number, for the reveal waits
+  std::vector<bool> looked;
+  LitPixels final;
+  std::uint16_t colour = 99;
+  LitPixels probe;
+  int fillColour = -1;
+};
+
+std::vector<Step> const& Steps() {
+  static const std::vector<Step> steps = Schedule();
+  return steps;
+}
+
+const BarsRun& TheRun() {
+  static const BarsRun run = [] {
+    BarsRun r;
+    testing::TestPc pc;
+    r.reveals.resize(Steps().size());
+    r.looked.resize(Steps().size(), false);
+    testing::WaitWatcher watcher([&r](int delay, int, const machine::VideoAdapter& video) {
+      const auto n = static_cast<std::size_t>(delay);
+      if (n >= Steps().size()) return;
+      r.looked[n] = true;
+      if (Steps()[n].kind == Kind::Title || Steps()[n].kind == Kind::Numeral) r.reveals[n] = testing::Lit(video.pixels());
+    });
+    pc.machine().setFrontEnd(&watcher);
+    pc.startGraphics();
+    BarsAndTitle();
+    pc.machine().setFrontEnd(nullptr);
+    r.delays = testing::DelaysOf(pc.trace());
+    r.final = testing::Lit(pc.video().pixels());
+    r.colour = GetColor();
+    // The fill left behind: bar over a white patch and see what it leaves.
+    for (std::int16_t y = 10; y < 20; ++y)
+      for (std::int16_t x = 10; x < 20; ++x) PutPixel(x, y, 15);
+    Bar(10, 10, 19, 19);
+    r.fillColour = pc.video().readPixel(15, 15);
+    r.probe = testing::ProbeTextStyle();
+    return r;
+  }();
+  return run;
+}
+
+TEST(BarsAndTitle, WaitsSevenMsPerBarStepAndThirtyPerCharacterSize) {
+  std::vector<int> expected;
+  for (const Step& step : Steps()) expected.push_back(step.kind == Kind::Down || step.kind == Kind::Up ? 7 : 30);
+  EXPECT_EQ(TheRun().delays, expected);
+  std::int64_t total = 0;
+  for (int ms : TheRun().delays) total += ms;
+  EXPECT_EQ(total, 14640);
+}
+
+// Drawing at (almost) no cost, the sweeps' waits line up with the refreshes in
+// every phase over the fifteen passes, so every position of both sweeps is
+// looked at, the top rows included, where the upward bars run off the screen.
+TEST(BarsAndTitle, BarsStandFiveRowsFurtherEachStepAndClipAtTheTop) {
+  machine::MachineConfig config;
+  config.costs.speed = 1e6;
+  testing::TestPc pc(config);
+  std::vector<std::string> faults;
+  std::set<std::pair<int, int>> seen;  // (down 1 / up -1, y)
+  testing::WaitWatcher watcher([&](int delay, int, const machine::VideoAdapter& video) {
+    const auto n = static_cast<std::size_t>(delay);
+    if (n >= Steps().size()) return;
+    const Step& step = Steps()[n];
+    if (step.kind != Kind::Down && step.kind != Kind::Up) return;
+    seen.insert({step.kind == Kind::Down ? 1 : -1, step.y});
+    const std::string fault = CheckBarsPicture(step, video);
+    if (!fault.empty() && faults.size() < 5) faults.push_back(fault);
+  });
+  pc.machine().setFrontEnd(&watcher);
+  pc.startGraphics();
+  BarsAndTitle();
+  pc.machine().setFrontEnd(nullptr);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  for (int dir : {1, -1})
+    for (int y = 0; y <= 275; y += 5) EXPECT_TRUE(seen.count({dir, y})) << (dir > 0 ? "down " : "up ") << y << " never seen";
+}
+
+// Each character of the title, in order, then the three numerals grow in
+// their places: at every size the character of the moment is there whole, and
+// nothing else is lit but what was revealed before it (less the title rows
+// the downward sweeps have blacked since).
+TEST(BarsAndTitle, RevealsTheTitleInOrderThenTheNumeralOnce) {
+  const BarsRun& run = TheRun();
+  testing::ReferenceScreen ref;
+  LitPixels titleSoFar, numeralSoFar;
+  int lastIndex = -1;
+  Kind lastKind = Kind::Title;
+  int checked = 0;
+  for (std::size_t k = 0; k < Steps().size(); ++k) {
+    const Step& st = Steps()[k];
+    if (st.kind != Kind::Title && st.kind != Kind::Numeral) continue;
+    if (st.index != lastIndex || st.kind != lastKind) {
+      // The previous character now stands at size 6.
+      if (lastIndex >= 0) {
+        const Glyph done = lastKind == Kind::Title ? TitleGlyph(lastIndex, 6) : NumeralGlyph(lastIndex, 6);
+        (lastKind == Kind::Title ? titleSoFar : numeralSoFar) =
+            testing::Union(lastKind == Kind::Title ? titleSoFar : numeralSoFar, ref.glyph(done));
+      }
+      lastIndex = st.index;
+      lastKind = st.kind;
+    }
+    ASSERT_TRUE(run.looked[k]) << "no refresh inside the 30 ms wait " << k;
+    const Glyph g = st.kind == Kind::Title ? TitleGlyph(st.index, st.size) : NumeralGlyph(st.index, st.size);
+    const LitPixels& current = ref.glyph(g);
+    if (g.letter != ' ') {
+      ASSERT_FALSE(current.empty());
+    }
+    const LitPixels allowed =
+        testing::Union(current, testing::Union(testing::WithoutRows(titleSoFar, 350, 365), numeralSoFar));
+    const LitPixels& seen = run.reveals[k];
+    const std::string where = std::string(st.kind == Kind::Title ? "title " : "numeral ") +
+                              std::to_string(st.index) + " '" + g.letter + "' size " + std::to_string(st.size);
+    EXPECT_TRUE(testing::Without(current, seen).empty()) << where << ": character not all there";
+    const LitPixels extra = testing::Without(seen, allowed);
+    EXPECT_TRUE(extra.empty()) << where << ": also lit " << testing::Describe(extra);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 13 * 6 + 18);
+}
+
+TEST(BarsAndTitle, EndsWithTheTitleCutThroughItsTopRowsAndTheNumeralWhole) {
+  const BarsRun& run = TheRun();
+  testing::ReferenceScreen ref;
+  std::vector<Glyph> title, numeral;
+  for (int i = 0; i < 13; ++i) title.push_back(TitleGlyph(i, 6));
+  for (int i = 0; i < 3; ++i) numeral.push_back(NumeralGlyph(i, 6));
+  const LitPixels titleAlone = ref.glyphs(title);
+  const LitPixels numeralAlone = ref.glyphs(numeral);
+  const LitPixels titleBelowBand = testing::WithoutRows(titleAlone, 0, 365);
+  // The sweeps take something away, and leave something standing.
+  ASSERT_NE(titleBelowBand.size(), titleAlone.size());
+  ASSERT_FALSE(titleBelowBand.empty());
+
+  EXPECT_TRUE(testing::WithoutRows(run.final, 366, 479).empty())
+      << "above row 366: " << testing::Describe(testing::WithoutRows(run.final, 366, 479));
+  EXPECT_TRUE(testing::Without(numeralAlone, run.final).empty()) << "numeral not whole";
+  const LitPixels expected = testing::Union(titleBelowBand, numeralAlone);
+  EXPECT_EQ(testing::Differences(run.final, expected), 0u)
+      << "seen " << testing::Describe(run.final) << ", expected " << testing::Describe(expected);
+}
+
+TEST(BarsAndTitle, LeavesWhiteTriplexSizeSixAndABlackSolidFill) {
+  const BarsRun& run = TheRun();
+  EXPECT_EQ(run.colour, 15);
+  EXPECT_EQ(run.fillColour, 0);
+  testing::ReferenceScreen ref;
+  const LitPixels expected = ref.text(TriplexFont, 6, 15, testing::kProbeX, testing::kProbeY, testing::kProbeText);
+  EXPECT_EQ(testing::Differences(run.probe, expected), 0u)
+      << "text written after the scene: " << testing::Describe(run.probe) << ", triplex size 6: "
+      << testing::Describe(expected);
+}
+
+}  // namespace
+}  // namespace amber
