@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/graph/graph.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/frame.h"
+#include "platform/runtime/runtime.h"
+#include "scenes/vector/spinning_sign.h"
+#include "support/frame_probe.h"
+#include "support/shots.h"
+#include "support/test_pc.h"
+
+namespace amber {
+namespace {
+
+using testing::TestPc;
+
+constexpr int W = 640;
+constexpr int H = 480;
+constexpr std::uint8_t Green = 2;
+constexpr std::uint8_t Red = 4;
+constexpr std::uint8_t White = 15;
+
+machine::MachineConfig FixedClock() {
+  machine::MachineConfig config;
+  config.timeOfDaySeconds = 10 * 3600.0;
+  return config;
+}
+
+// Points as pairs, which the test framework compares and prints.
+using XY = std::pair<int, int>;
+XY P(PointType p) { return {p.x, p.y}; }
+
+// The lit offsets of a string in the 8x8 font at size 1, measured on a
+// cleared screen of the PC under test (so only after the scene's picture has
+// been looked at).
+struct TextMask {
+  std::vector<std::pair<int, int>> lit;
+  int width = 0;
+  int height = 0;
+};
+
+TextMask MaskOf(std::string_view text) {
+  ClearDevice();
+  SetTextStyle(DefaultFont, HorizDir, 1);
+  SetColor(White);
+  OutTextXY(0, 0, text);
+  TextMask mask;
+  mask.width = TextWidth(text);
+  mask.height = TextHeight(text);
+  const machine::VideoAdapter& v = CurrentPc().machine().video();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < W; ++x)
+      if (v.readPixel(x, y) != 0) mask.lit.emplace_back(x, y);
+  return mask;
+}
+
+// Pixels of one colour as a set.
+struct PixelSet {
+  std::vector<bool> on = std::vector<bool>(W * H, false);
+  bool at(int x, int y) const { return x >= 0 && y >= 0 && x < W && y < H && on[y * W + x]; }
+  void set(int x, int y) {
+    if (x >= 0 && y >= 0 && x < W && y < H) on[y * W + x] = true;
+  }
+};
+
+// Where a string was written: the anchor around `guess` at which the most of
+// its lit pixels are in the set.
+struct Found {
+  PointType at{};
+  std::size_t hits = 0;
+};
+
+Found Locate(const PixelSet& set, const TextMask& mask, PointType guess, int radius) {
+  Found best;
+  for (int ay = guess.y - radius; ay <= guess.y + radius; ++ay)
+    for (int ax = guess.x - radius; ax <= guess.x + radius; ++ax) {
+      std::size_t hits = 0;
+      for (auto [dx, dy] : mask.lit) hits += set.at(ax + dx, ay + dy) ? 1 : 0;
+      if (hits > best.hits) best = {{static_cast<std::int16_t>(ax), static_cast<std::int16_t>(ay)}, hits};
+    }
+  return best;
+}
+
+class SpinningSignTest : public ::testing::Test {
+ protected:
+  SpinningSignTest() : pc_(FixedClock()) {}
+
+  void SetUp() override {
+    pc_.startGraphics();
+    // The drawing state the spectrum scene leaves.
+    SetColor(0);
+    SetFillStyle(SolidFill, 0);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+  }
+
+  std::uint8_t Pixel(int x, int y) { return pc_.video().readPixel(x, y); }
+
+  // Draws one frame slowly enough that every call shows in a refresh of its
+  // own, and collects every pixel that appeared green in any refresh: the
+  // captions, including those the red face covers before the frame is done.
+  PixelSet GreenSeenWhileDrawing(SignState& sign) {
+    ClearDevice();
+    Delay(40);  // two refreshes of black, so nothing earlier glows on
+    PixelSet seen;
+    testing::FrameProbe probe([&](const machine::Frame& f) {
+      for (int i = 0; i < W * H; ++i)
+        if (f.pixels[static_cast<std::size_t>(i)] == Green) seen.on[static_cast<std::size_t>(i)] = true;
+    });
+    const double speed = pc_.machine().costs().speed;
+    pc_.machine().costs().speed = 0.0005;
+    pc_.machine().setFrontEnd(&probe);
+    DrawSignFrame(sign);
+    Delay(40);
+    pc_.machine().setFrontEnd(nullptr);
+    pc_.machine().costs().speed = speed;
+    return seen;
+  }
+
+  TestPc pc_;
+};
+
+TEST_F(SpinningSignTest, FirstFrameCornersAndRedBackFace) {
+  SignState sign = SignStartState();
+  DrawSignFrame(sign);
+
+  EXPECT_EQ(P(sign.f1), XY(418, 239));
+  EXPECT_EQ(P(sign.f2), XY(319, 140));
+  EXPECT_EQ(P(sign.f3), XY(220, 239));
+  EXPECT_EQ(P(sign.f4), XY(319, 338));
+  EXPECT_EQ(P(sign.b1), XY(458, 279));
+  EXPECT_EQ(P(sign.b2), XY(359, 180));
+  EXPECT_EQ(P(sign.b3), XY(260, 279));
+  EXPECT_EQ(P(sign.b4), XY(359, 378));
+
+  // Front and back corners white.
+  const PointType corners[] = {{418, 239}, {319, 140}, {220, 239}, {319, 338},
+                               {458, 279}, {359, 378}, {260, 279}, {359, 180}};
+  for (PointType c : corners) EXPECT_EQ(Pixel(c.x, c.y), White) << P(c).first << "," << P(c).second;
+
+  // The back face is the diamond of radius 99 around (359, 279): red inside
+  // (front edges and captions included), its outline white.
+  std::size_t redInside = 0, insideTotal = 0, whiteOnOutline = 0, outlineTotal = 0;
+  for (int y = 279 - 99; y <= 279 + 99; ++y)
+    for (int x = 359 - 99; x <= 359 + 99; ++x) {
+      const int d = std::abs(x - 359) + std::abs(y - 279);
+      if (d <= 97) {
+        ++insideTotal;
+        redInside += Pixel(x, y) == Red ? 1 : 0;
+      } else if (d == 99) {
+        ++outlineTotal;
+        whiteOnOutline += Pixel(x, y) == White ? 1 : 0;
+      }
+    }
+  EXPECT_EQ(redInside, insideTotal);
+  EXPECT_EQ(whiteOnOutline, outlineTotal);
+  EXPECT_EQ(Pixel(359, 279), Red);
+  // Nothing red outside the face.
+  std::size_t redOutside = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (std::abs(x - 359) + std::abs(y - 279) > 99 && Pixel(x, y) == Red) ++redOutside;
+  EXPECT_EQ(redOutside, 0u);
+
+  // Front edges outside the face: corner 2 to corner 3 runs from (319,140)
+  // down-left to (220,239).
+  for (int i = 0; i <= 99; i += 11) EXPECT_EQ(Pixel(319 - i, 140 + i), White) << i;
+
+  // The frame ends on the first corner, in white, with the fill in red.
+  EXPECT_EQ(GetX(), 418);
+  EXPECT_EQ(GetY(), 239);
+  EXPECT_EQ(GetColor(), White);
+  EXPECT_DOUBLE_EQ(sign.phase, 0.05);
+}
+
+TEST_F(SpinningSignTest, SecondFrameCaptionsUseTheCornersOfTheFirst) {
+  SignState sign = SignStartState();
+  DrawSignFrame(sign);  // no drift step in between
+  const PixelSet green = GreenSeenWhileDrawing(sign);
+  EXPECT_EQ(P(sign.f1), XY(418, 234));
+
+  const TextMask longCaption = MaskOf("Real 3D Vectors");
+  const TextMask shortCaption = MaskOf("Rulez!");
+  const TextMask groupName = MaskOf("Kalvex");
+  struct Expected {
+    const TextMask* mask;
+    PointType at;
+  } const expected[] = {{&longCaption, {368, 187}}, {&shortCaption, {269, 288}}, {&groupName, {319, 256}}};
+
+  PixelSet drawn;
+  for (const Expected& e : expected) {
+    const Found f = Locate(green, *e.mask, e.at, 12);
+    EXPECT_EQ(P(f.at), P(e.at));
+    EXPECT_EQ(f.hits, e.mask->lit.size()) << "caption at " << e.at.x << "," << e.at.y << " not whole";
+    for (auto [dx, dy] : e.mask->lit) drawn.set(e.at.x + dx, e.at.y + dy);
+  }
+  // Nothing else was ever green.
+  EXPECT_EQ(green.on, drawn.on);
+}
+
+TEST_F(SpinningSignTest, CaptionAnchorsAreSymmetricAboutTheCentre) {
+  const TextMask longCaption = MaskOf("Real 3D Vectors");
+  const TextMask shortCaption = MaskOf("Rulez!");
+  const TextMask groupName = MaskOf("Kalvex");
+
+  // Phases at which the captions stand well apart; each frame is drawn twice
+  // so that its captions are placed from its own corners.
+  for (const double phase : {0.0, 0.8, 3.9, 5.0}) {
+    SCOPED_TRACE(phase);
+    SetColor(15);
+    SignState sign = SignStartState();
+    sign.phase = phase;
+    if (phase != 0.0) {
+      DrawSignFrame(sign);
+      sign.phase = phase;
+    }
+    const PixelSet green = GreenSeenWhileDrawing(sign);
+
+    // Where the captions should roughly be: half-way along the front edges
+    // 4-1 and 1-2, and along 2-3 and 3-4.
+    const PointType c{319, 239};
+    const double d = 50.0 * (std::sin(1.571 + phase) - std::cos(1.571 + phase));
+    const PointType longGuess{static_cast<std::int16_t>(c.x + d), static_cast<std::int16_t>(c.y - d)};
+    const PointType shortGuess{static_cast<std::int16_t>(c.x - d), static_cast<std::int16_t>(c.y + d)};
+    const Found l = Locate(green, longCaption, longGuess, 4);
+    const Found s = Locate(green, shortCaption, shortGuess, 4);
+    const Found g = Locate(green, groupName, {c.x, static_cast<std::int16_t>(c.y + 20)}, 4);
+    ASSERT_EQ(l.hits, longCaption.lit.size());
+    ASSERT_EQ(s.hits, shortCaption.lit.size());
+    ASSERT_EQ(g.hits, groupName.lit.size());
+
+    // Opposite each other through the centre ...
+    EXPECT_LE(std::abs(l.at.x + s.at.x - 2 * c.x), 1) << l.at.x << "," << l.at.y << " " << s.at.x << "," << s.at.y;
+    EXPECT_LE(std::abs(l.at.y + s.at.y - 2 * c.y), 1) << l.at.x << "," << l.at.y << " " << s.at.x << "," << s.at.y;
+    // ... on the diagonal from lower left to upper right.
+    EXPECT_LE(std::abs((l.at.x - c.x) + (l.at.y - c.y)), 2) << l.at.x << "," << l.at.y;
+    // The group name 20 rows below the centre.
+    EXPECT_LE(std::abs(g.at.x - c.x), 1) << g.at.x << "," << g.at.y;
+    EXPECT_LE(std::abs(g.at.y - (c.y + 20)), 1) << g.at.x << "," << g.at.y;
+  }
+}
+
+TEST_F(SpinningSignTest, DriftReversesAtBothEdges) {
+  SetColor(15);
+  SignState sign = SignStartState();
+  ASSERT_TRUE(sign.movingRight);
+  int frame = 0, rightTurn = -1, leftTurn = -1;
+  while (sign.phase < 25.0 && leftTurn < 0) {
+    DrawSignFrame(sign);
+    const double before = sign.centreX;
+    DriftSign(sign);
+    const double moved = sign.centreX - before;
+    ++frame;
+    if (rightTurn < 0) {
+      if (sign.b4.x >= 639) {
+        // The reversal takes effect at once.
+        rightTurn = frame;
+        EXPECT_DOUBLE_EQ(moved, -3.0) << "frame " << frame;
+      } else {
+        EXPECT_DOUBLE_EQ(moved, 3.0) << "frame " << frame;
+      }
+    } else if (sign.b4.x <= 0) {
+      // Three left, then three right: the centre stays where it was.
+      leftTurn = frame;
+      EXPECT_DOUBLE_EQ(moved, 0.0) << "frame " << frame;
+      EXPECT_TRUE(sign.movingRight);
+    } else {
+      EXPECT_DOUBLE_EQ(moved, -3.0) << "frame " << frame;
+    }
+  }
+  ASSERT_GT(rightTurn, 0) << "never reached the right edge";
+  ASSERT_GT(leftTurn, 0) << "never reached the left edge";
+  // The next frame heads right again.
+  DrawSignFrame(sign);
+  const double before = sign.centreX;
+  DriftSign(sign);
+  EXPECT_DOUBLE_EQ(sign.centreX - before, 3.0);
+  std::printf("[ sign ] right edge at frame %d, left edge at frame %d\n", rightTurn, leftTurn);
+}
+
+// The whole scene as the viewer sees it.
+TEST_F(SpinningSignTest, WholeSceneSpinsDriftsAndHolds) {
+  struct Seen {
+    machine::Nanos time;
+    std::size_t red;
+    std::size_t white;
+    bool leftColumn;
+    bool rightColumn;
+  };
+  std::vector<Seen> seen;
+  int shotsTaken = 0;
+  testing::FrameProbe probe([&](const machine::Frame& f) {
+    Seen s{f.time, 0, 0, false, false};
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const std::uint8_t c = f.at(x, y);
+        s.red += c == Red;
+        s.white += c == White;
+        if (c != 0 && x == 0) s.leftColumn = true;
+        if (c != 0 && x == W - 1) s.rightColumn = true;
+      }
+    seen.push_back(s);
+    const char* shots[] = {"spinning_sign_1", "spinning_sign_2", "spinning_sign_3", "spinning_sign_4"};
+    if (shotsTaken < 4 && f.time > (shotsTaken + 1) * machine::kNanosPerSecond) testing::SaveShot(f, shots[shotsTaken++]);
+  });
+  const machine::Nanos start = pc_.machine().now();
+  pc_.machine().setFrontEnd(&probe);
+  SpinningSign();
+  pc_.machine().setFrontEnd(nullptr);
+  const machine::Nanos end = pc_.machine().now();
+
+  // One wait: the 500 ms hold at the end.
+  const std::vector<machine::TraceEvent> delays = pc_.trace().eventsOf("delay");
+  ASSERT_EQ(delays.size(), 1u);
+  EXPECT_EQ(delays[0].integer("ms"), 500);
+  const machine::Nanos spinEnd = delays[0].time;
+  EXPECT_EQ(end - spinEnd, 500 * machine::kNanosPerMilli);
+  std::printf("[ sign ] spin %.2f s of virtual time, %zu refreshes in all\n",
+              machine::ToMillis(spinEnd - start) / 1000.0, seen.size());
+
+  // Every refresh of the spin shows the box, and whole while it is clear of
+  // the edges: its red face (about 19,000 pixels inside the outline) and its
+  // white lines. Only back corner 4 is tested for the turn, so at the edges
+  // much of the box can be off the screen.
+  ASSERT_FALSE(seen.empty());
+  int firstRight = -1, firstLeftAfterRight = -1;
+  std::size_t clear = 0;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const bool atEdge = seen[i].leftColumn || seen[i].rightColumn;
+    EXPECT_GE(seen[i].red, atEdge ? 500u : 18000u) << "refresh at " << machine::ToMillis(seen[i].time) << " ms";
+    EXPECT_GE(seen[i].white, 300u) << "refresh at " << machine::ToMillis(seen[i].time) << " ms";
+    clear += atEdge ? 0 : 1;
+    if (seen[i].rightColumn && firstRight < 0) firstRight = static_cast<int>(i);
+    if (firstRight >= 0 && seen[i].leftColumn && firstLeftAfterRight < 0) firstLeftAfterRight = static_cast<int>(i);
+  }
+  EXPECT_GT(clear, seen.size() / 2);
+  // It drifts right first, reaches the right edge, then the left.
+  EXPECT_GE(firstRight, 0);
+  EXPECT_GE(firstLeftAfterRight, 0);
+  for (int i = 0; i < firstRight; ++i) EXPECT_FALSE(seen[static_cast<std::size_t>(i)].leftColumn);
+
+  // 500 frames: the last one was drawn at phase 24.95, and the current
+  // position is its first corner, whose row does not depend on the drift.
+  EXPECT_EQ(GetY(), 239 + static_cast<int>(std::cos(1.571 + 24.95) * 100.0));
+  EXPECT_NE(GetY(), 239 + static_cast<int>(std::cos(1.571 + 25.0) * 100.0));
+  // The last frame stays on the screen; the state left for the next scene.
+  EXPECT_GT(pc_.countPixels(Red), 8000u);
+  EXPECT_EQ(GetColor(), White);
+  EXPECT_EQ(TextWidth("M"), 8);
+  EXPECT_EQ(TextHeight("M"), 8);
+}
+
+}  // namespace
+}  // namespace amber
