@@ -31,7 +31,8 @@ void NoiseScene() {
   UploadPalette(PaletteRamp);
 
   for (std::int16_t x = 0; x <= kRight; ++x)
-    for (std::int16_t y = 0; y <= kBottom; ++y) PlotPixel(x, y, static_cast<std::uint8_t>(Random(kNoiseColours)));
+    for (std::int16_t y = 0; y <= kBottom; ++y)
+      PlotPixel(x, y, static_cast<std::uint8_t>(Random(kNoiseColours)));
 
   for (std::int16_t sweep = 1; sweep <= kSweeps; ++sweep)
     for (std::int16_t shift = 1; shift <= kStepsPerSweep; ++shift) RotatePalette(PaletteRamp, 1, 192, shift);

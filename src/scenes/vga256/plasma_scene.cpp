@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::int16_t kRight = 319;
 constexpr std::int16_t kBottom = 199;
-constexpr std::int16_t kLevels = 192;      // heights 1..192, one per wheel colour
+constexpr std::int16_t kLevels = 192;  // heights 1..192, one per wheel colour
 constexpr double kRoughness = 1.0;
 constexpr std::int16_t kFrames = 700;
 constexpr std::int16_t kShiftCycle = 150;
