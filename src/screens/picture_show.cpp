@@ -1,0 +1,75 @@
+#include "screens/picture_show.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/runtime.h"
+#include "screens/screen_lines.h"
+
+namespace amber {
+namespace {
+
+constexpr std::string_view HideViewerTail = "/C ren orbix.dat gifs.exe";
+constexpr std::string_view RunViewerTail = "/C gifs.exe";
+constexpr std::string_view RestoreViewerTail = "/C ren gifs.exe orbix.dat";
+
+constexpr ScreenLine BeforeViewerLines[] = {
+    {"Well, that plasma was something, wasn't it? But we have more!", 61},
+    {"While coding this demo we drew a few pictures of our own and", 60},
+    {"since we like them so much you are going to see them too. We", 60},
+    {"called up our own viewer. Here come the GIFs!!", 46},
+    {"", 0},
+};
+static_assert(LinesHaveTheirLengths(BeforeViewerLines));
+
+constexpr ScreenLine PromptLine[] = {
+    {"Press any key once you have seen enough pictures.....", 53},
+};
+static_assert(LinesHaveTheirLengths(PromptLine));
+
+constexpr ScreenLine AfterViewerLines[] = {
+    {"Hope you liked those pictures, they took us ages to draw!!", 58},
+    {"But there is still one more effect to come before we go..", 57},
+    {"So lean back and enjoy the very final part of this amazing", 58},
+    {"demo.", 5},
+};
+static_assert(LinesHaveTheirLengths(AfterViewerLines));
+
+constexpr std::uint16_t NarrationBeforePromptMs = 10000;
+constexpr std::uint16_t PromptBeforeViewerMs = 2000;
+constexpr std::uint16_t SecondNarrationMs = 10000;
+
+// One command through the interpreter, with the vectors DOS had at start-up.
+// The interpreter's name is looked up afresh each time and used whole; what
+// the run returns is of no interest: a failed run changes nothing here.
+void RunThroughInterpreter(std::string_view commandTail) {
+  SwapVectors();
+  const std::string interpreter = GetEnv("COMSPEC");
+  static_cast<void>(Exec(interpreter, commandTail));
+  SwapVectors();
+}
+
+}  // namespace
+
+void PictureShow() {
+  RunThroughInterpreter(HideViewerTail);
+
+  TextMode3();
+  ClrScr();
+  WriteLines(BeforeViewerLines);
+  Delay(NarrationBeforePromptMs);
+  WriteLines(PromptLine);
+  Delay(PromptBeforeViewerMs);
+
+  RunThroughInterpreter(RunViewerTail);
+
+  // The viewer leaves the display in text mode; only the screen is cleared.
+  ClrScr();
+  WriteLines(AfterViewerLines);
+  Delay(SecondNarrationMs);
+
+  RunThroughInterpreter(RestoreViewerTail);
+}
+
+}  // namespace amber
