@@ -1,0 +1,132 @@
+#pragma once
+// Helpers for the FM sound tests: a port recorder in front of the chip, the
+// register writes of a trace, tone measurement and a scratch working directory.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine/io_bus.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/trace.h"
+
+namespace amber::testing {
+
+// OPL2 pitch: f = F-number * 49716 / 2^(20 - block).
+inline double OplHz(int fNumber, int block) { return fNumber * 49716.0 / std::ldexp(1.0, 20 - block); }
+
+// The instrument file the build makes.
+inline std::filesystem::path BuiltInstrument() { return std::filesystem::path(AMBER_BINARY_DIR) / "data" / "DOCGUTFZ.SBI"; }
+
+struct PortAccess {
+  bool write;
+  std::uint16_t port;
+  std::uint8_t value;  // written, or read back
+  bool operator==(const PortAccess&) const = default;
+};
+
+// Sits on ports 0x388-0x389 in place of the chip, records every access and
+// passes it on to the chip.
+class PortRecorder : public machine::PortDevice {
+ public:
+  explicit PortRecorder(machine::Machine& m) : machine_(m) {
+    machine_.io().detach(&machine_.fm());
+    machine_.io().attach(0x388, 0x389, this);
+  }
+  ~PortRecorder() override {
+    machine_.io().detach(this);
+    machine_.io().attach(0x388, 0x389, &machine_.fm());
+  }
+  PortRecorder(const PortRecorder&) = delete;
+  PortRecorder& operator=(const PortRecorder&) = delete;
+
+  std::uint8_t in(std::uint16_t port) override {
+    const std::uint8_t v = machine_.fm().in(port);
+    accesses.push_back({false, port, v});
+    return v;
+  }
+  void out(std::uint16_t port, std::uint8_t value) override {
+    accesses.push_back({true, port, value});
+    machine_.fm().out(port, value);
+  }
+
+  std::vector<PortAccess> accesses;
+
+ private:
+  machine::Machine& machine_;
+};
+
+struct RegWrite {
+  machine::Nanos time;
+  int reg;
+  int val;
+  bool operator==(const RegWrite& o) const { return reg == o.reg && val == o.val; }  // time not compared
+};
+
+inline std::vector<RegWrite> OplWrites(const machine::Trace& trace) {
+  std::vector<RegWrite> writes;
+  for (const machine::TraceEvent& e : trace.events())
+    if (e.ev == "opl") writes.push_back({e.time, static_cast<int>(e.integer("reg")), static_cast<int>(e.integer("val"))});
+  return writes;
+}
+
+// Index of the sample at or after virtual time t.
+inline std::size_t SampleAt(machine::Nanos t) {
+  return static_cast<std::size_t>(static_cast<double>(t) * 49716.0 / 1e9);
+}
+
+// Amplitude (in sample units) of the component at `hz` in samples [first, last),
+// measured through a Hann window; a sine of amplitude A reads about A.
+inline double ToneAmplitude(const std::vector<std::int16_t>& s, std::size_t first, std::size_t last, double hz) {
+  if (last > s.size()) last = s.size();
+  if (last <= first + 1) return 0;
+  const std::size_t n = last - first;
+  const double w = 2 * std::numbers::pi * hz / 49716.0;
+  double re = 0, im = 0, wsum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
+    re += hann * s[first + i] * std::cos(w * static_cast<double>(i));
+    im -= hann * s[first + i] * std::sin(w * static_cast<double>(i));
+    wsum += hann;
+  }
+  return 2 * std::hypot(re, im) / wsum;
+}
+
+inline double Rms(const std::vector<std::int16_t>& s, std::size_t first, std::size_t last) {
+  if (last > s.size()) last = s.size();
+  if (last <= first) return 0;
+  double sum = 0;
+  for (std::size_t i = first; i < last; ++i) sum += static_cast<double>(s[i]) * s[i];
+  return std::sqrt(sum / static_cast<double>(last - first));
+}
+
+// A fresh directory made the working directory for the test's lifetime.
+class ScratchDir {
+ public:
+  ScratchDir() : previous_(std::filesystem::current_path()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "amber-fm-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+}  // namespace amber::testing
