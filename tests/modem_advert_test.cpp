@@ -18,6 +18,7 @@
 #include "platform/runtime/runtime.h"
 #include "scenes/vector/modem_advert.h"
 #include "support/frame_probe.h"
+#include "support/graph_calls.h"
 #include "support/shots.h"
 #include "support/test_pc.h"
 
@@ -275,7 +276,7 @@ struct ModemRun {
   std::uint16_t colour = 0;
   std::int16_t x = 0, y = 0;
   std::uint16_t textWidth = 0;
-  Picture lastBeforeWipe;
+  std::vector<std::string> calls;  // the scene's graphics calls
 };
 
 ModemRun RunModem() {
@@ -309,10 +310,12 @@ ModemRun RunModem() {
     }
   });
   run.start = pc.machine().now();
+  const std::size_t from = pc.trace().events().size();
   pc.machine().setFrontEnd(&probe);
   ModemAdvert();
   pc.machine().setFrontEnd(nullptr);
   run.end = pc.machine().now();
+  run.calls = testing::GraphCalls(pc.trace(), from);
   if (!run.waits.empty()) run.wipeStart = run.waits.back().start + run.waits.back().ms * machine::kNanosPerMilli;
   run.blackAtEnd = pc.countPixels(Black);
   run.colour = GetColor();
@@ -471,6 +474,44 @@ TEST_F(ModemAdvertRunTest, WipeLeavesTheScreenBlack) {
               run->wipe.size());
 
   EXPECT_EQ(run->blackAtEnd, static_cast<std::size_t>(W * H));
+}
+
+TEST_F(ModemAdvertRunTest, FlashesSignAndWipeMakeTheirCalls) {
+  const std::vector<std::string>& calls = run->calls;
+  // Each flash lights a patch and paints the same patch black.
+  const std::set<std::string> patches = {"Bar 211 389 219 386", "Bar 232 389 238 386", "Bar 252 389 258 386",
+                                         "Bar 272 389 278 386"};
+  std::vector<std::string> bars;
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (patches.count(calls[i])) {
+      bars.push_back(calls[i]);
+      ASSERT_GE(i, 1u);
+      EXPECT_EQ(calls[i - 1], bars.size() % 2 ? "SetFillStyle 1 4" : "SetFillStyle 1 0") << i;
+    }
+  ASSERT_EQ(bars.size(), 200u);
+  for (std::size_t i = 0; i < bars.size(); i += 2) EXPECT_EQ(bars[i], bars[i + 1]) << i;
+
+  // The sign: six times in red, five times over again in black.
+  std::size_t red = 0, words = 0, rings = 0, strokes = 0;
+  for (const std::string& c : calls) {
+    red += c == "SetColor 4";
+    words += c == "OutText 75 150 USRobotics";
+    rings += c == "Circle 155 155 86";
+    strokes += c == "Line 88 210 221 100";
+  }
+  EXPECT_EQ(red, 6u);
+  EXPECT_EQ(words, 11u);
+  EXPECT_EQ(rings, 11u);
+  EXPECT_EQ(strokes, 11u);
+
+  // The wipe: thin lines, then 1280 diagonals from the left edge down to the
+  // row under the screen.
+  ASSERT_GE(calls.size(), 1281u);
+  std::vector<std::string> wipe(calls.end() - 1281, calls.end());
+  EXPECT_EQ(wipe[0], "SetLineStyle 0 0 1");
+  for (int a = 1; a <= 1280; ++a)
+    ASSERT_EQ(wipe[static_cast<std::size_t>(a)],
+              "Line 0 " + std::to_string(480 - a) + " " + std::to_string(a) + " 480");
 }
 
 TEST_F(ModemAdvertRunTest, LeavesColourZeroAndThePositionAfterTheBrand) {

@@ -15,6 +15,7 @@
 #include "platform/runtime/runtime.h"
 #include "scenes/vector/spinning_sign.h"
 #include "support/frame_probe.h"
+#include "support/graph_calls.h"
 #include "support/shots.h"
 #include "support/test_pc.h"
 
@@ -284,6 +285,51 @@ TEST_F(SpinningSignTest, DriftReversesAtBothEdges) {
   DriftSign(sign);
   EXPECT_DOUBLE_EQ(sign.centreX - before, 3.0);
   std::printf("[ sign ] right edge at frame %d, left edge at frame %d\n", rightTurn, leftTurn);
+}
+
+// The calls of the opening frame, in order: the first depth edge still in the
+// colour found on entry, the captions in green, the front outline with the
+// depth edges of corners 3 and 4 on the way, the stand-in edge of corner 2,
+// the back square, and the red face last.
+TEST_F(SpinningSignTest, OpeningFrameMakesItsCallsInOrder) {
+  const std::size_t from = pc_.trace().events().size();
+  SpinningSign();
+  const std::vector<std::string> calls = testing::GraphCalls(pc_.trace(), from);
+  const std::vector<std::string> opening = {
+      "ClearDevice",
+      "MoveTo 418 239", "MoveTo 458 279", "LineTo 418 239",
+      "SetColor 2",
+      "MoveTo 368 189", "OutText 368 189 Real 3D Vectors",
+      "MoveTo 269 288", "OutText 269 288 Rulez!",
+      "MoveTo 319 259", "OutText 319 259 Kalvex",
+      "SetColor 15", "MoveTo 418 239",
+      "LineTo 418 239",
+      "LineTo 319 140",
+      "MoveTo 260 279", "LineTo 220 239", "MoveTo 319 140",
+      "LineTo 220 239",
+      "MoveTo 359 378", "LineTo 319 338", "MoveTo 220 239",
+      "LineTo 319 338",
+      "LineTo 418 239",
+      "MoveTo 359 180", "LineTo 319 140", "MoveTo 418 239",
+      "MoveTo 458 279", "LineTo 359 378", "LineTo 260 279", "LineTo 359 180", "LineTo 458 279",
+      "MoveTo 319 338", "MoveTo 418 239",
+      "SetFillStyle 1 4", "FillPoly 4",
+      "ClearDevice",
+  };
+  ASSERT_GE(calls.size(), opening.size());
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(opening.size())), opening);
+
+  // 500 frames, each cleared and filled once; the text style is never set.
+  std::size_t clears = 0, fills = 0, textStyles = 0;
+  for (const std::string& c : calls) {
+    clears += c == "ClearDevice";
+    fills += c == "FillPoly 4";
+    textStyles += c.rfind("SetTextStyle", 0) == 0;
+  }
+  EXPECT_EQ(clears, 500u);
+  EXPECT_EQ(fills, 500u);
+  EXPECT_EQ(textStyles, 0u);
+  EXPECT_EQ(calls.back(), "FillPoly 4");
 }
 
 // The whole scene as the viewer sees it.
