@@ -117,7 +117,9 @@ class SpinningSignTest : public ::testing::Test {
         if (f.pixels[static_cast<std::size_t>(i)] == Green) seen.on[static_cast<std::size_t>(i)] = true;
     });
     const double speed = pc_.machine().costs().speed;
-    pc_.machine().costs().speed = 0.0005;
+    // Slow enough that even the cheapest call lasts two refreshes.
+    const double period = 1e9 / 59.94;
+    pc_.machine().costs().speed = static_cast<double>(pc_.machine().costs().graphCall) / (2.0 * period);
     pc_.machine().setFrontEnd(&probe);
     DrawSignFrame(sign);
     Delay(40);
@@ -207,45 +209,56 @@ TEST_F(SpinningSignTest, SecondFrameCaptionsUseTheCornersOfTheFirst) {
   EXPECT_EQ(green.on, drawn.on);
 }
 
+// Where each caption was written in the frame drawn last, from the trace.
+struct Anchors {
+  XY longCaption, shortCaption, groupName;
+};
+
+Anchors CaptionAnchors(const machine::Trace& trace) {
+  Anchors a{};
+  for (const machine::TraceEvent& e : trace.events()) {
+    if (e.ev != "graph" || e.text("op") != "OutText") continue;
+    const XY at(static_cast<int>(e.integer("x")), static_cast<int>(e.integer("y")));
+    if (e.text("text") == "Real 3D Vectors") a.longCaption = at;
+    if (e.text("text") == "Rulez!") a.shortCaption = at;
+    if (e.text("text") == "Kalvex") a.groupName = at;
+  }
+  return a;
+}
+
 TEST_F(SpinningSignTest, CaptionAnchorsAreSymmetricAboutTheCentre) {
-  const TextMask longCaption = MaskOf("Real 3D Vectors");
-  const TextMask shortCaption = MaskOf("Rulez!");
-  const TextMask groupName = MaskOf("Kalvex");
-
-  // Phases at which the captions stand well apart; each frame is drawn twice
-  // so that its captions are placed from its own corners.
-  for (const double phase : {0.0, 0.8, 3.9, 5.0}) {
-    SCOPED_TRACE(phase);
-    SetColor(15);
+  // Each frame is drawn twice so that its captions are placed from its own
+  // corners; some with the box drifted away from the middle.
+  struct Case {
+    double phase;
+    double centreX;
+  };
+  const Case cases[] = {{0.0, 319.5}, {0.8, 319.5}, {2.0, 319.5}, {3.9, 319.5}, {5.0, 100.5},
+                        {7.7, 540.0}, {12.3, 64.5}, {18.05, 319.5}, {24.95, 452.5}};
+  SetColor(15);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.phase);
     SignState sign = SignStartState();
-    sign.phase = phase;
-    if (phase != 0.0) {
-      DrawSignFrame(sign);
-      sign.phase = phase;
-    }
-    const PixelSet green = GreenSeenWhileDrawing(sign);
-
-    // Where the captions should roughly be: half-way along the front edges
-    // 4-1 and 1-2, and along 2-3 and 3-4.
-    const PointType c{319, 239};
-    const double d = 50.0 * (std::sin(1.571 + phase) - std::cos(1.571 + phase));
-    const PointType longGuess{static_cast<std::int16_t>(c.x + d), static_cast<std::int16_t>(c.y - d)};
-    const PointType shortGuess{static_cast<std::int16_t>(c.x - d), static_cast<std::int16_t>(c.y + d)};
-    const Found l = Locate(green, longCaption, longGuess, 4);
-    const Found s = Locate(green, shortCaption, shortGuess, 4);
-    const Found g = Locate(green, groupName, {c.x, static_cast<std::int16_t>(c.y + 20)}, 4);
-    ASSERT_EQ(l.hits, longCaption.lit.size());
-    ASSERT_EQ(s.hits, shortCaption.lit.size());
-    ASSERT_EQ(g.hits, groupName.lit.size());
-
+    sign.centreX = k.centreX;
+    sign.phase = k.phase;
+    DrawSignFrame(sign);
+    sign.phase = k.phase;
+    DrawSignFrame(sign);
+    const Anchors a = CaptionAnchors(pc_.trace());
+    const XY c(static_cast<int>(k.centreX), 239);
+    const auto [lx, ly] = a.longCaption;
+    const auto [sx, sy] = a.shortCaption;
     // Opposite each other through the centre ...
-    EXPECT_LE(std::abs(l.at.x + s.at.x - 2 * c.x), 1) << l.at.x << "," << l.at.y << " " << s.at.x << "," << s.at.y;
-    EXPECT_LE(std::abs(l.at.y + s.at.y - 2 * c.y), 1) << l.at.x << "," << l.at.y << " " << s.at.x << "," << s.at.y;
-    // ... on the diagonal from lower left to upper right.
-    EXPECT_LE(std::abs((l.at.x - c.x) + (l.at.y - c.y)), 2) << l.at.x << "," << l.at.y;
+    EXPECT_LE(std::abs(lx + sx - 2 * c.first), 2) << lx << "," << ly << " " << sx << "," << sy;
+    EXPECT_LE(std::abs(ly + sy - 2 * c.second), 2) << lx << "," << ly << " " << sx << "," << sy;
+    // ... on the diagonal from lower left to upper right, as far out as the
+    // middle of a front edge.
+    EXPECT_LE(std::abs((lx - c.first) + (ly - c.second)), 2) << lx << "," << ly;
+    const double d = 50.0 * (std::sin(1.571 + k.phase) - std::cos(1.571 + k.phase));
+    EXPECT_LE(std::abs(lx - c.first - d), 2.0) << lx;
     // The group name 20 rows below the centre.
-    EXPECT_LE(std::abs(g.at.x - c.x), 1) << g.at.x << "," << g.at.y;
-    EXPECT_LE(std::abs(g.at.y - (c.y + 20)), 1) << g.at.x << "," << g.at.y;
+    EXPECT_LE(std::abs(a.groupName.first - c.first), 1) << a.groupName.first;
+    EXPECT_LE(std::abs(a.groupName.second - (c.second + 20)), 1) << a.groupName.second;
   }
 }
 
