@@ -76,19 +76,37 @@ void RasterLine(Canvas& canvas, int x0, int y0, int x1, int y1, std::uint8_t col
   if (xMajor) {
     const LineWalk w{x0, x1 - x0, y0, std::abs(y1 - y0), y1 >= y0 ? 1 : -1};
     if (!VisibleSteps(w, clip.left, clip.right, clip.top, clip.bottom, first, last)) return;
+    if (w.length >= 4 * w.rise) {
+      // A shallow line: find where each row's run ends instead of stepping.
+      const std::int64_t a = 2 * w.rise, d = w.twiceLength();
+      std::int64_t t = first;
+      std::int64_t k = (a * first + w.length) / d;
+      while (t <= last) {
+        const std::int64_t runEnd = a == 0 ? last : std::min(last, CeilDiv(d * (k + 1) - w.length, a) - 1);
+        canvas.span(static_cast<int>(w.minorStart + w.sign * k), static_cast<int>(x0 + t),
+                    static_cast<int>(x0 + runEnd), colour);
+        t = runEnd + 1;
+        ++k;
+      }
+      return;
+    }
     // Runs of steps on one row become one span.
     std::int64_t runStart = first, runK = -1;
+    const auto emitRun = [&](std::int64_t runEnd) {
+      const auto y = static_cast<int>(w.minorStart + w.sign * runK);
+      if (runEnd == runStart)
+        canvas.pixel(static_cast<int>(x0 + runStart), y, colour);
+      else
+        canvas.span(y, static_cast<int>(x0 + runStart), static_cast<int>(x0 + runEnd), colour);
+    };
     Walk(w, first, last, [&](std::int64_t t, std::int64_t k) {
       if (k != runK) {
-        if (runK >= 0)
-          canvas.span(static_cast<int>(w.minorStart + w.sign * runK), static_cast<int>(x0 + runStart),
-                      static_cast<int>(x0 + t - 1), colour);
+        if (runK >= 0) emitRun(t - 1);
         runStart = t;
         runK = k;
       }
     });
-    canvas.span(static_cast<int>(w.minorStart + w.sign * runK), static_cast<int>(x0 + runStart),
-                static_cast<int>(x0 + last), colour);
+    emitRun(last);
   } else {
     const LineWalk w{y0, y1 - y0, x0, std::abs(x1 - x0), x1 >= x0 ? 1 : -1};
     if (!VisibleSteps(w, clip.top, clip.bottom, clip.left, clip.right, first, last)) return;
