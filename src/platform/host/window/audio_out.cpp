@@ -68,6 +68,7 @@ void AudioOut::queueSilence(std::size_t count) {
     const std::size_t n = std::min(count, silence_.size());
     SDL_QueueAudio(device_, silence_.data(), static_cast<Uint32>(n * sizeof(std::int16_t)));
     padded_ += n;
+    queuedTotal_ += n;
     count -= n;
   }
 }
@@ -89,7 +90,8 @@ void AudioOut::play(const std::int16_t* samples, std::size_t count) {
     samples += drop;
     count -= drop;
   }
-  if (count > 0) SDL_QueueAudio(device_, samples, static_cast<Uint32>(count * sizeof(std::int16_t)));
+  if (count > 0 && SDL_QueueAudio(device_, samples, static_cast<Uint32>(count * sizeof(std::int16_t))) == 0)
+    queuedTotal_ += count;
   if (!started_) {
     SDL_PauseAudioDevice(device_, 0);
     started_ = true;

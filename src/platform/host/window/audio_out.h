@@ -36,6 +36,8 @@ class AudioOut {
   std::size_t floorSamples() const { return floor_; }
   std::size_t ceilingSamples() const { return ceiling_; }
   std::uint64_t droppedSamples() const { return dropped_; }
+  // Everything put in the queue so far, silence included.
+  std::uint64_t queuedTotal() const { return queuedTotal_; }
   std::uint64_t paddedSamples() const { return padded_; }
   int deviceBufferSamples() const { return deviceBuffer_; }
 
@@ -51,6 +53,7 @@ class AudioOut {
   std::size_t ceiling_ = 0;
   std::uint64_t dropped_ = 0;
   std::uint64_t padded_ = 0;
+  std::uint64_t queuedTotal_ = 0;
   std::vector<std::int16_t> silence_;
 };
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/host/headless/headless_front_end.h"
 #include "platform/host/window/key_map.h"
 #include "platform/host/window/screenshot.h"
 #include "platform/host/window/wall_clock.h"
@@ -23,6 +24,29 @@ bool SamePicture(const machine::Frame& a, const machine::Frame& b) {
   return a.width == b.width && a.height == b.height && a.palette == b.palette && a.pixels == b.pixels;
 }
 
+// SDL falls back to drivers that draw into memory when no display answers;
+// for us that is no display at all. Asked for by name (SDL_VIDEODRIVER) they
+// are taken as they are.
+bool InitDisplayDriver(SdlSubsystem& subsystem, std::string* error) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') {
+    if (subsystem.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return true;
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  std::string reasons;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+    if (subsystem.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return true;
+    reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (error) *error = reasons.empty() ? "no display driver" : "no display (" + reasons + ")";
+  return false;
+}
+
 double MillisSince(std::int64_t origin, std::int64_t wall) { return static_cast<double>(wall - origin) * 1e-6; }
 
 }  // namespace
@@ -39,10 +63,7 @@ bool WindowFrontEnd::open(std::string* error) {
   // SIGINT and SIGTERM belong to the program (see RequestStop), not to SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  if (!videoSubsystem_.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
-    if (error) *error = SDL_GetError();
-    return false;
-  }
+  if (!InitDisplayDriver(videoSubsystem_, error)) return false;
   if (!video_.open(options_.scale, options_.fullscreen, error)) {
     videoSubsystem_.reset();
     return false;
@@ -68,7 +89,7 @@ void WindowFrontEnd::closeAll() {
 bool WindowFrontEnd::wantsFrame(machine::Nanos /*t*/) const { return video_.isOpen() && !closing_; }
 
 void WindowFrontEnd::presentFrame(const machine::Frame& frame) {
-  if (hasPending_) ++droppedSinceShown_;  // never reached: a frame superseded unseen
+  if (hasPending_) ++droppedSinceShown_;  // the previous one was never shown
   pending_.width = frame.width;
   pending_.height = frame.height;
   pending_.biosMode = frame.biosMode;
@@ -88,7 +109,7 @@ void WindowFrontEnd::audio(const std::int16_t* samples, std::size_t count) {
 }
 
 void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
-  if (StopRequested() && !closing_) terminate(machine);
+  if ((StopRequested() || HostTerminationRequested()) && !closing_) terminate(machine);
   if (closing_ || !video_.isOpen() || !machine.presenting()) {
     hasPending_ = false;
     return;
@@ -147,6 +168,11 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
     droppedSinceShown_ = 0;
   }
   pollEvents(machine);
+}
+
+bool WindowFrontEnd::awaitInput(machine::Machine& /*machine*/) {
+  // Keys typed into the window arrive at the refreshes while the program waits.
+  return video_.isOpen() && !closing_;
 }
 
 void WindowFrontEnd::pollEvents(machine::Machine& machine) {

@@ -52,12 +52,14 @@ class WindowFrontEnd final : public machine::FrontEnd {
   bool wantsAudio() const override;
   void audio(const std::int16_t* samples, std::size_t count) override;
   void reached(machine::Machine& machine, machine::Nanos t) override;
+  bool awaitInput(machine::Machine& machine) override;
   void childRunStarting(machine::Machine& machine) override;
   void childRunEnded(machine::Machine& machine) override;
   void finish(machine::Machine& machine) override;
 
   // For SIGINT and SIGTERM handlers (async-signal-safe): the run ends at the
-  // next refresh, as when the window is closed.
+  // next refresh, as when the window is closed. RequestHostTermination() is
+  // heeded the same way.
   static void RequestStop() noexcept;
   static void ClearStopRequest() noexcept;
   static bool StopRequested() noexcept;

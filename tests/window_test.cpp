@@ -1,0 +1,624 @@
+// The SDL window front-end, run for real on a virtual X server.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/common/frame_to_rgb.h"
+#include "platform/host/window/key_map.h"
+#include "platform/host/window/picture_rect.h"
+#include "platform/host/window/screenshot.h"
+#include "platform/host/window/window_front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/video_mode.h"
+#include "support/test_pc.h"
+
+extern char** environ;
+
+namespace amber {
+namespace {
+
+using host::RgbImage;
+using host::WindowFrontEnd;
+using host::WindowOptions;
+using Rgb = std::array<std::uint8_t, 3>;
+
+// ---------------------------------------------------------------------------
+// A private X server for the tests in one process.
+
+std::optional<std::string> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+class XvfbServer {
+ public:
+  static std::optional<std::string> Binary() { return FindOnPath("Xvfb"); }
+
+  // Starts Xvfb on a free display number and points DISPLAY at it. Numbers
+  // are tried in a high, scattered range (so that parallel test processes and
+  // other servers on the machine rarely meet) until one server comes up.
+  explicit XvfbServer(const std::string& binary) {
+    std::uint32_t seed = static_cast<std::uint32_t>(getpid()) * 2654435761u;
+    for (int attempt = 0; attempt < 40 && display_.empty(); ++attempt) {
+      seed = seed * 1103515245u + 12345u;
+      const int n = 200 + static_cast<int>((seed >> 8) % 3000);
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
+      if (start(binary, n)) display_ = ":" + std::to_string(n);
+    }
+    if (display_.empty()) return;
+    if (const char* old = std::getenv("DISPLAY")) previousDisplay_ = old;
+    setenv("DISPLAY", display_.c_str(), 1);
+  }
+  ~XvfbServer() {
+    if (previousDisplay_)
+      setenv("DISPLAY", previousDisplay_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  bool running() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  // The size of screen 0 as SDL's X11 driver sees it on this display.
+  std::pair<int, int> screenSize() const {
+    if (SDL_VideoInit("x11") != 0) return {0, 0};
+    SDL_DisplayMode mode{};
+    const int ok = SDL_GetDesktopDisplayMode(0, &mode);
+    SDL_VideoQuit();
+    return ok == 0 ? std::pair<int, int>{mode.w, mode.h} : std::pair<int, int>{0, 0};
+  }
+
+ private:
+  // Runs Xvfb on display n; true once it reports (-displayfd) that it listens.
+  bool start(const std::string& binary, int n) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::vector<std::string> args = {binary,   ":" + std::to_string(n), "-displayfd",   std::to_string(fds[1]),
+                                     "-screen", "0",                     "1280x1024x24", "-noreset", "-nolisten",
+                                     "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string reported;
+    pollfd p{fds[0], POLLIN, 0};
+    while (pid > 0 && poll(&p, 1, 15000) > 0) {
+      char buf[16];
+      const ssize_t got = read(fds[0], buf, sizeof buf);
+      if (got <= 0) break;  // the server gave up (display taken) and closed its end
+      reported.append(buf, static_cast<std::size_t>(got));
+      if (reported.find('\n') != std::string::npos) break;
+    }
+    close(fds[0]);
+    if (pid > 0 && reported == std::to_string(n) + "\n") {
+      pid_ = pid;
+      return true;
+    }
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    return false;
+  }
+
+  pid_t pid_ = -1;
+  std::string display_;
+  std::optional<std::string> previousDisplay_;
+};
+
+// ---------------------------------------------------------------------------
+
+Rgb Expand(machine::Rgb6 c) {
+  return {machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b)};
+}
+constexpr Rgb kBlack{0, 0, 0};
+
+std::string Show(const Rgb& c) {
+  return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+}
+
+struct TempDir {
+  TempDir() {
+    char templ[] = "/tmp/amber-window-XXXXXX";
+    path = mkdtemp(templ);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (const auto binary = XvfbServer::Binary()) server_ = new XvfbServer(*binary);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!XvfbServer::Binary()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(server_, nullptr);
+    ASSERT_TRUE(server_->running()) << "Xvfb did not start";
+    // The window goes to our own server.
+    ASSERT_EQ(server_->screenSize(), (std::pair<int, int>{1280, 1024})) << server_->display() << " " << SDL_GetError()
+    WindowFrontEnd::ClearStopRequest();
+  }
+  void TearDown() override { WindowFrontEnd::ClearStopRequest(); }
+
+  // Opens a 640x480 window on the test PC's machine, saving screenshots in dir.
+  void open(bool sound = false) {
+    WindowOptions options;
+    options.scale = 1;
+    options.sound = sound;
+    options.screenshotDirectory = dir.path;
+    window.emplace(options);
+    std::string error;
+    ASSERT_TRUE(window->open(&error)) << error;
+    machine().setFrontEnd(&*window);
+  }
+  void closeWindow() {
+    machine().setFrontEnd(nullptr);
+    window.reset();
+  }
+
+  machine::Machine& machine() { return pc.machine(); }
+  machine::VideoAdapter& video() { return pc.video(); }
+
+  void refreshes(int n) {
+    for (int i = 0; i < n; ++i) machine().advance(machine().nextRefreshTime() - machine().now());
+  }
+
+  Rgb shownAt(int x, int y) {
+    const RgbImage image = window->captureWindow();
+    EXPECT_GT(image.width, x);
+    EXPECT_GT(image.height, y);
+    if (x >= image.width || y >= image.height) return {1, 2, 3};
+    return image.at(x, y);
+  }
+
+  void fill(int x0, int y0, int x1, int y1, std::uint8_t colour) {
+    for (int y = y0; y <= y1; ++y) video().fillSpan(y, x0, x1, colour);
+  }
+
+  void pushKey(SDL_Scancode code, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.windowID = SDL_GetWindowID(window->window());
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+
+  static inline XvfbServer* server_ = nullptr;
+  TempDir dir;
+  testing::TestPc pc{[] {
+    machine::MachineConfig c;
+    c.timeOfDaySeconds = 12 * 3600.0;
+    return c;
+  }()};
+  std::optional<WindowFrontEnd> window;
+};
+
+TEST_F(WindowTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
+  open();
+  const auto& dac = video().dac();
+
+  // 640x480x16: one window pixel per emulated pixel.
+  machine().setVideoMode(machine::kMode640x480x16);
+  video().dac()[1] = {10, 20, 30};
+  fill(100, 50, 199, 149, 4);
+  fill(600, 440, 639, 479, 14);
+  fill(0, 0, 0, 0, 1);
+  refreshes(3);
+  EXPECT_EQ(shownAt(150, 100), Expand(dac[4])) << Show(shownAt(150, 100));
+  EXPECT_EQ(shownAt(100, 50), Expand(dac[4]));
+  EXPECT_EQ(shownAt(99, 50), kBlack);
+  EXPECT_EQ(shownAt(639, 479), Expand(dac[14]));
+  EXPECT_EQ(shownAt(0, 0), (Rgb{40, 81, 121}));  // 6-bit levels widened as (v << 2) | (v >> 4)
+  EXPECT_EQ(shownAt(1, 0), kBlack);
+
+  // A DAC change alone changes what the window shows.
+  video().dac()[4] = {63, 0, 63};
+  refreshes(2);
+  EXPECT_EQ(shownAt(150, 100), (Rgb{255, 0, 255}));
+
+  // 320x200x256: each pixel 2 wide and 2.4 high.
+  machine().setVideoMode(machine::kMode320x200x256);
+  video().dac()[40] = {63, 32, 0};
+  fill(160, 100, 169, 109, 40);  // window x 320..339, y 240..263
+  fill(319, 199, 319, 199, 15);
+  refreshes(3);
+  EXPECT_EQ(shownAt(330, 252), (Rgb{255, 130, 0}));
+  EXPECT_EQ(shownAt(320, 240), (Rgb{255, 130, 0}));
+  EXPECT_EQ(shownAt(339, 263), (Rgb{255, 130, 0}));
+  EXPECT_EQ(shownAt(319, 252), kBlack);
+  EXPECT_EQ(shownAt(340, 252), kBlack);
+  EXPECT_EQ(shownAt(330, 239), kBlack);
+  EXPECT_EQ(shownAt(330, 264), kBlack);
+  EXPECT_EQ(shownAt(638, 478), Expand(dac[15]));
+  EXPECT_EQ(shownAt(637, 478), kBlack);
+
+  // 80x25 text: 720x400 squeezed to 640 wide and stretched to 480 high; a cell
+  // is 8 by 19.2 window pixels.
+  machine().setVideoMode(machine::kModeText80x25);
+  video().cell(1, 1) = {' ', 0x40};  // red background
+  refreshes(3);
+  EXPECT_EQ(shownAt(12, 28), Expand(dac[4]));
+  EXPECT_EQ(shownAt(8, 20), Expand(dac[4]));
+  EXPECT_EQ(shownAt(15, 37), Expand(dac[4]));
+  EXPECT_EQ(shownAt(12, 17), kBlack);
+  EXPECT_EQ(shownAt(12, 40), kBlack);
+  EXPECT_EQ(shownAt(5, 28), kBlack);
+  EXPECT_EQ(shownAt(18, 28), kBlack);
+}
+
+TEST_F(WindowTest, KeepsFourByThreeWithBlackBarsWhenResizedOrFullscreen) {
+  open();
+  machine().setVideoMode(machine::kMode640x480x16);
+  fill(0, 0, 639, 479, 15);
+  refreshes(2);
+  EXPECT_EQ(window->pictureRect(), (host::PixelRect{0, 0, 640, 480}));
+
+  SDL_SetWindowSize(window->window(), 1000, 480);
+  refreshes(3);
+  ASSERT_EQ(window->pictureRect(), (host::PixelRect{180, 0, 640, 480}));
+  const Rgb white = Expand(video().dac()[15]);
+  EXPECT_EQ(shownAt(179, 240), kBlack);
+  EXPECT_EQ(shownAt(180, 240), white);
+  EXPECT_EQ(shownAt(819, 240), white);
+  EXPECT_EQ(shownAt(820, 240), kBlack);
+
+  SDL_SetWindowSize(window->window(), 800, 1000);
+  refreshes(3);
+  ASSERT_EQ(window->pictureRect(), (host::PixelRect{0, 200, 800, 600}));
+  EXPECT_EQ(shownAt(400, 199), kBlack);
+  EXPECT_EQ(shownAt(400, 200), white);
+  EXPECT_EQ(shownAt(400, 799), white);
+  EXPECT_EQ(shownAt(400, 800), kBlack);
+
+  // F11 and Alt+Enter toggle fullscreen on the 1280x1024 screen: 1280x960 picture.
+  pushKey(SDL_SCANCODE_F11);
+  refreshes(3);
+  ASSERT_TRUE(window->fullscreen());
+  EXPECT_EQ(window->pictureRect(), (host::PixelRect{0, 32, 1280, 960}));
+  EXPECT_EQ(shownAt(640, 31), kBlack);
+  EXPECT_EQ(shownAt(640, 32), white);
+  pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+  refreshes(3);
+  EXPECT_FALSE(window->fullscreen());
+  EXPECT_FALSE(machine().keyboard().waiting());
+}
+
+RgbImage ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  RgbImage out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return {};
+  return out;
+}
+
+TEST_F(WindowTest, HostKeysActOnTheWindowAndOtherKeysReachTheKeyboardBuffer) {
+  open();
+  machine().setVideoMode(machine::kMode320x200x256);
+  video().dac()[7] = {0, 63, 0};
+  fill(10, 10, 19, 19, 7);
+  refreshes(2);
+
+  pushKey(SDL_SCANCODE_F12);
+  pushKey(SDL_SCANCODE_A, KMOD_LSHIFT);
+  pushKey(SDL_SCANCODE_RETURN);
+  pushKey(SDL_SCANCODE_C, KMOD_LCTRL);  // the break key: not a key in the buffer
+  pushKey(SDL_SCANCODE_F12);
+  pushKey(SDL_SCANCODE_UP);
+  refreshes(1);
+
+  const auto first = std::filesystem::path(dir.path) / "amber-horizon-0001.png";
+  const auto second = std::filesystem::path(dir.path) / "amber-horizon-0002.png";
+  ASSERT_TRUE(std::filesystem::exists(first));
+  EXPECT_TRUE(std::filesystem::exists(second));
+  EXPECT_EQ(window->lastScreenshot(), second.string());
+
+  // The screenshot is the aspect-correct picture: 320x200 as 640x480.
+  const RgbImage shot = ReadPng(first.string());
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 480);
+  EXPECT_EQ(shot.at(20, 24), (Rgb{0, 255, 0}));
+  EXPECT_EQ(shot.at(39, 47), (Rgb{0, 255, 0}));
+  EXPECT_EQ(shot.at(19, 30), kBlack);
+  EXPECT_EQ(shot.at(30, 48), kBlack);
+
+  EXPECT_TRUE(machine().takeBreak());
+  auto& keys = machine().keyboard();
+  ASSERT_EQ(keys.size(), 3u);
+  auto k = keys.pop();
+  EXPECT_EQ(k->scanCode, 0x1E);
+  EXPECT_EQ(k->character, 'A');
+  k = keys.pop();
+  EXPECT_EQ(k->scanCode, 0x1C);
+  EXPECT_EQ(k->character, 13);
+  k = keys.pop();
+  EXPECT_EQ(k->scanCode, 0x48);
+  EXPECT_EQ(k->character, 0);
+}
+
+TEST_F(WindowTest, ClosingTheWindowOrAStopSignalEndsTheRunAtTheNextRefresh) {
+  open();
+  machine().setVideoMode(machine::kMode640x480x16);
+  refreshes(1);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SDL_GetWindowID(window->window());
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_THROW(refreshes(1), machine::TerminationRequest);
+  EXPECT_TRUE(machine().terminationRequested());
+  // The exit path still runs, unpaced, with nothing more shown.
+  machine().beginShutdown();
+  const auto presented = window->stats().presented;
+  refreshes(5);
+  EXPECT_EQ(window->stats().presented, presented);
+  closeWindow();
+
+  testing::TestPc other;
+  WindowFrontEnd second(WindowOptions{1, false, false, dir.path});
+  std::string error;
+  ASSERT_TRUE(second.open(&error)) << error;
+  other.machine().setFrontEnd(&second);
+  other.machine().advance(other.machine().nextRefreshTime() - other.machine().now());
+  WindowFrontEnd::RequestStop();
+  EXPECT_THROW(other.machine().advance(other.machine().nextRefreshTime() - other.machine().now()),
+               machine::TerminationRequest);
+  other.machine().setFrontEnd(nullptr);
+}
+
+TEST_F(WindowTest, PacesRefreshesToTheWallClockAndTracesEachPresent) {
+  open();
+  machine().setVideoMode(machine::kMode640x480x16);
+  refreshes(2);
+  const machine::Nanos start = machine().now();
+  const auto wallStart = std::chrono::steady_clock::now();
+  for (int i = 0; i < 30; ++i) {
+    fill(i * 10, 0, i * 10 + 9, 9, 15);  // something new every refresh
+    refreshes(1);
+  }
+  const auto wall = std::chrono::steady_clock::now() - wallStart;
+  const machine::Nanos virtualSpan = machine().now() - start;
+  // Never ahead of the clock: half a second of refreshes takes half a second,
+  // less at most the backlog the pacing may catch up on.
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count(),
+            virtualSpan - host::Pacer::kMaxLag);
+
+  const auto presents = pc.trace().eventsOf("present");
+  ASSERT_GE(presents.size(), 25u);
+  std::int64_t lastFrame = -1;
+  for (const auto& p : presents) {
+    const auto* due = p.find("due");
+    const auto* at = p.find("at");
+    ASSERT_TRUE(due && at);
+    // Shown no earlier than due.
+    EXPECT_GE(std::get<double>(*at), std::get<double>(*due));
+    EXPECT_GT(p.integer("frame"), lastFrame);
+    lastFrame = p.integer("frame");
+  }
+  // Consecutive refreshes are due one refresh period apart on the wall clock.
+  const double first = std::get<double>(*presents.front().find("due"));
+  const double last = std::get<double>(*presents.back().find("due"));
+  EXPECT_NEAR(last - first, machine::ToMillis(presents.back().time - presents.front().time), 1e-3);
+}
+
+TEST_F(WindowTest, QueuesTheChipsSoundWithoutLettingItPileUp) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  open(/*sound=*/true);
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_TRUE(window->soundActive());
+  ASSERT_TRUE(window->wantsAudio());
+  // A note on channel 0: the machine renders and hands over samples each refresh.
+  auto& io = machine().io();
+  const std::array<std::pair<int, int>, 7> regs{{{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xF0}, {0x80, 0x77},
+                                                  {0x23, 0x01}, {0xA0, 0x41}, {0xB0, 0x32}}};
+  for (const auto& [reg, val] : regs) {
+    io.out(0x388, static_cast<std::uint8_t>(reg));
+    io.out(0x389, static_cast<std::uint8_t>(val));
+  }
+  const auto& audio = window->audioOut();
+  for (int i = 0; i < 40; ++i) {
+    refreshes(1);
+    EXPECT_LE(audio.queuedSamples(), audio.ceilingSamples()) << "after refresh " << i;
+  }
+  // The queue was primed with its cushion of silence, and the device plays from it.
+  EXPECT_GE(audio.paddedSamples(), audio.floorSamples());
+  EXPECT_LT(audio.queuedSamples(), audio.queuedTotal());
+  EXPECT_GT(audio.queuedTotal(), audio.paddedSamples());
+  // About 30 ms at most between a sample reaching us and the speaker.
+  EXPECT_LE(static_cast<double>(audio.ceilingSamples() + static_cast<std::size_t>(audio.deviceBufferSamples())) /
+                machine::OplChip::kSampleRate,
+            0.040);
+}
+
+// ---------------------------------------------------------------------------
+// The pieces that need no display.
+
+TEST(WindowNoDisplay, OpeningFailsWhenThereIsNoDisplay) {
+  std::optional<std::string> display, wayland;
+  if (const char* d = std::getenv("DISPLAY")) display = d;
+  if (const char* w = std::getenv("WAYLAND_DISPLAY")) wayland = w;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  bool opened = false;
+  std::string driver;
+  std::string error;
+  {
+    WindowFrontEnd window(WindowOptions{1, false, false, "."});
+    opened = window.open(&error);
+    if (opened && SDL_GetCurrentVideoDriver()) driver = SDL_GetCurrentVideoDriver();
+  }
+  if (display) setenv("DISPLAY", display->c_str(), 1);
+  if (wayland) setenv("WAYLAND_DISPLAY", wayland->c_str(), 1);
+  if (driver == "KMSDRM") GTEST_SKIP() << "this machine has a console display";
+  EXPECT_FALSE(opened) << "opened a window on " << driver;
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(WindowKeys, TranslateToTheBiosBufferEntriesOfAUsKeyboard) {
+  using host::TranslateKey;
+  struct Case {
+    SDL_Scancode code;
+    Uint16 mod;
+    std::uint8_t scan, ch;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_A, KMOD_NONE, 0x1E, 'a'},         {SDL_SCANCODE_A, KMOD_RSHIFT, 0x1E, 'A'},
+      {SDL_SCANCODE_A, KMOD_CAPS, 0x1E, 'A'},         {SDL_SCANCODE_A, KMOD_CAPS | KMOD_LSHIFT, 0x1E, 'a'},
+      {SDL_SCANCODE_Z, KMOD_LCTRL, 0x2C, 26},         {SDL_SCANCODE_Q, KMOD_LALT, 0x10, 0},
+      {SDL_SCANCODE_1, KMOD_NONE, 0x02, '1'},         {SDL_SCANCODE_1, KMOD_LSHIFT, 0x02, '!'},
+      {SDL_SCANCODE_0, KMOD_NONE, 0x0B, '0'},         {SDL_SCANCODE_3, KMOD_CAPS, 0x04, '3'},
+      {SDL_SCANCODE_RETURN, KMOD_NONE, 0x1C, 13},     {SDL_SCANCODE_KP_ENTER, KMOD_NONE, 0x1C, 13},
+      {SDL_SCANCODE_BACKSPACE, KMOD_NONE, 0x0E, 8},   {SDL_SCANCODE_ESCAPE, KMOD_NONE, 0x01, 27},
+      {SDL_SCANCODE_SPACE, KMOD_NONE, 0x39, ' '},     {SDL_SCANCODE_TAB, KMOD_NONE, 0x0F, 9},
+      {SDL_SCANCODE_SLASH, KMOD_LSHIFT, 0x35, '?'},   {SDL_SCANCODE_APOSTROPHE, KMOD_LSHIFT, 0x28, '"'},
+      {SDL_SCANCODE_LEFT, KMOD_NONE, 0x4B, 0},        {SDL_SCANCODE_DOWN, KMOD_NONE, 0x50, 0},
+      {SDL_SCANCODE_DELETE, KMOD_NONE, 0x53, 0},      {SDL_SCANCODE_KP_8, KMOD_NUM, 0x48, '8'},
+      {SDL_SCANCODE_KP_8, KMOD_NONE, 0x48, 0},        {SDL_SCANCODE_F1, KMOD_NONE, 0x3B, 0},
+      {SDL_SCANCODE_F10, KMOD_NONE, 0x44, 0},         {SDL_SCANCODE_F1, KMOD_LSHIFT, 0x54, 0},
+  };
+  for (const Case& c : cases) {
+    const auto key = TranslateKey(c.code, c.mod);
+    ASSERT_TRUE(key.has_value()) << SDL_GetScancodeName(c.code);
+    EXPECT_EQ(key->scanCode, c.scan) << SDL_GetScancodeName(c.code) << " mod " << c.mod;
+    EXPECT_EQ(key->character, c.ch) << SDL_GetScancodeName(c.code) << " mod " << c.mod;
+  }
+  // Shift, Ctrl, Alt and the lock keys put nothing in the buffer.
+  for (const SDL_Scancode code : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_CAPSLOCK,
+                                  SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_PAUSE, SDL_SCANCODE_LGUI})
+    EXPECT_FALSE(TranslateKey(code, KMOD_NONE).has_value()) << SDL_GetScancodeName(code);
+
+  using host::ClassifyHostKey;
+  using host::HostKey;
+  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_F12, KMOD_NONE), HostKey::Screenshot);
+  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_F11, KMOD_NONE), HostKey::ToggleFullscreen);
+  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_RETURN, KMOD_RALT), HostKey::ToggleFullscreen);
+  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_RETURN, KMOD_NONE), HostKey::None);
+  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_PAUSE, KMOD_LCTRL), HostKey::Break);
+  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_C, KMOD_RCTRL), HostKey::Break);
+  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_C, KMOD_NONE), HostKey::None);
+}
+
+TEST(WindowPicture, FitsFourByThreeAndStretchesEachModeWithoutLosingLines) {
+  EXPECT_EQ(host::FitFourByThree(640, 480), (host::PixelRect{0, 0, 640, 480}));
+  EXPECT_EQ(host::FitFourByThree(1920, 1080), (host::PixelRect{240, 0, 1440, 1080}));
+  EXPECT_EQ(host::FitFourByThree(1280, 1024), (host::PixelRect{0, 32, 1280, 960}));
+  EXPECT_EQ(host::DefaultScale(1920, 1080), 2);
+  EXPECT_EQ(host::DefaultScale(800, 600), 1);
+  EXPECT_EQ(host::DefaultScale(3840, 2160), 4);
+
+  EXPECT_EQ(host::AspectCorrectSize(320, 200), (host::ImageSize{640, 480}));
+  EXPECT_EQ(host::AspectCorrectSize(640, 480), (host::ImageSize{640, 480}));
+  EXPECT_EQ(host::AspectCorrectSize(720, 400), (host::ImageSize{720, 540}));
+
+  // A 320x200 frame whose every row and column has its own colour index.
+  machine::Frame frame;
+  frame.width = 320;
+  frame.height = 200;
+  frame.pixels.resize(320 * 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) frame.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(y);
+  for (int i = 0; i < 256; ++i)
+    frame.palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 64),
+                                                  0};
+  const RgbImage image = host::FrameToAspectRgb(frame);
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  // Going down the picture, the rows come in order, each 2 or 3 lines high, none missing.
+  int row = 0, run = 0;
+  for (int y = 0; y < 480; ++y) {
+    const Rgb expected = Expand(frame.palette[static_cast<std::size_t>(row)]);
+    if (image.at(0, y) == expected) {
+      ++run;
+    } else {
+      ASSERT_GE(run, 2) << "row " << row;
+      ASSERT_LE(run, 3) << "row " << row;
+      ++row;
+      run = 1;
+      ASSERT_EQ(image.at(0, y), Expand(frame.palette[static_cast<std::size_t>(row)])) << "line " << y;
+    }
+    for (int x = 0; x < 640; x += 37) ASSERT_EQ(image.at(x, y), image.at(0, y));
+  }
+  EXPECT_EQ(row, 199);
+}
+
+TEST(WindowScreenshots, NumberOnePastTheHighestAlreadyThere) {
+  TempDir dir;
+  EXPECT_EQ(host::NextScreenshotPath(dir.path), dir.path + "/amber-horizon-0001.png");
+  for (const char* name : {"amber-horizon-0001.png", "amber-horizon-0007.png", "amber-horizon-x.png",
+                           "amber-horizon-0100.txt", "other-0200.png"}) {
+    std::FILE* f = std::fopen((dir.path + "/" + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  const std::string next = host::NextScreenshotPath(dir.path);
+  EXPECT_EQ(next, dir.path + "/amber-horizon-0008.png");
+  // An existing file is never overwritten.
+  RgbImage tiny{1, 1, {1, 2, 3}};
+  std::string error;
+  EXPECT_FALSE(host::SavePng(dir.path + "/amber-horizon-0007.png", tiny, &error));
+  ASSERT_TRUE(host::SavePng(next, tiny, &error)) << error;
+  const RgbImage back = ReadPng(next);
+  ASSERT_EQ(back.width, 1);
+  EXPECT_EQ(back.at(0, 0), (Rgb{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace amber
