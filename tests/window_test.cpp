@@ -185,7 +185,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_NE(server_, nullptr);
     ASSERT_TRUE(server_->running()) << "Xvfb did not start";
     // The window goes to our own server.
-    ASSERT_EQ(server_->screenSize(), (std::pair<int, int>{1280, 1024})) << server_->display() << " " << SDL_GetError()
+    ASSERT_EQ(server_->screenSize(), (std::pair<int, int>{1280, 1024})) << server_->display() << " " << SDL_GetError();
     WindowFrontEnd::ClearStopRequest();
   }
   void TearDown() override { WindowFrontEnd::ClearStopRequest(); }
