@@ -169,7 +169,9 @@ std::uint8_t GraphicsLibrary::fillColour() const {
 }
 
 void GraphicsLibrary::charge(machine::Nanos base) {
-  machine_.draw(base + machine_.costs().graphPixel * canvas_.takePixelsWritten());
+  const machine::CostModel& costs = machine_.costs();
+  machine_.draw(base + costs.graphPixel * canvas_.takePixelsWritten() +
+                costs.graphSpanPixel * canvas_.takeSpanPixelsWritten());
 }
 
 }  // namespace amber::graph

@@ -10,19 +10,22 @@ struct CostModel {
   double speed = 1.0;
 
   // Graphics library: a fixed overhead per call plus a cost per pixel written.
-  Nanos graphCall = 12 * kNanosPerMicro;
-  Nanos graphPixel = 60;            // one pixel of a line, span or glyph
+  // Single pixels (lines, outlines, glyphs) cost a read-modify-write of the
+  // planar memory each; fills write eight pixels a byte.
+  Nanos graphCall = 20 * kNanosPerMicro;
+  Nanos graphPixel = 2500;
+  Nanos graphSpanPixel = 40;
   Nanos putPixelCall = 80 * kNanosPerMicro;
-  Nanos clearDevice = 7 * kNanosPerMilli;
+  Nanos clearDevice = 12 * kNanosPerMilli;
   Nanos strokeSegment = 6 * kNanosPerMicro;  // one stroke of a vector glyph
 
   // Direct video memory access from program code in mode 13h.
-  Nanos plotPixel = 4 * kNanosPerMicro;
-  Nanos readPixel = 3 * kNanosPerMicro;
+  Nanos plotPixel = 6 * kNanosPerMicro;
+  Nanos readPixel = 2 * kNanosPerMicro;
 
   // Runtime services.
-  Nanos randomCall = 6 * kNanosPerMicro;
-  Nanos keyTest = 10 * kNanosPerMicro;
+  Nanos randomCall = 8 * kNanosPerMicro;
+  Nanos keyTest = 4 * kNanosPerMicro;
   Nanos realMaths = 20 * kNanosPerMicro;
   Nanos consoleChar = 20 * kNanosPerMicro;
   Nanos fileCall = 500 * kNanosPerMicro;

@@ -42,7 +42,7 @@ class Canvas {
     x1 = std::min(x1, clip_.right);
     if (x0 > x1) return;
     video_.fillSpan(y, x0, x1, colour);
-    pixelsWritten_ += x1 - x0 + 1;
+    spanPixelsWritten_ += x1 - x0 + 1;
   }
 
   // The rectangle [x0,x1] x [y0,y1] inclusive (corners in either order).
@@ -53,10 +53,18 @@ class Canvas {
     for (int y = y0; y <= y1; ++y) span(y, x0, x1, colour);
   }
 
-  // Pixels written since the last call; the counter starts again from zero.
+  // Pixels written one at a time since the last call; the counter starts
+  // again from zero.
   std::int64_t takePixelsWritten() {
     const std::int64_t n = pixelsWritten_;
     pixelsWritten_ = 0;
+    return n;
+  }
+  // Pixels written as parts of horizontal runs (fills), which the adapter
+  // takes eight at a time.
+  std::int64_t takeSpanPixelsWritten() {
+    const std::int64_t n = spanPixelsWritten_;
+    spanPixelsWritten_ = 0;
     return n;
   }
 
@@ -64,6 +72,7 @@ class Canvas {
   machine::VideoAdapter& video_;
   ClipRect clip_;
   std::int64_t pixelsWritten_ = 0;
+  std::int64_t spanPixelsWritten_ = 0;
 };
 
 }  // namespace amber::graph
