@@ -74,17 +74,19 @@ TEST(VideoAdapter, ModeSetsClearMemoryAndLoadTheirPalette) {
 TEST(Refresh, FramesFollowEachModesRate) {
   testing::TestPc t;
   testing::FrameRecorder rec;
-  t.machine().setFrontEnd(&rec);
   t.machine().setVideoMode(kMode640x480x16);
+  t.machine().setFrontEnd(&rec);
   const auto start = t.machine().now();
   Delay(1000);
-  const auto vga16 = rec.frames.size();
-  EXPECT_NEAR(static_cast<double>(vga16), 59.94, 1.0);
-  t.machine().setVideoMode(kMode320x200x256);
-  Delay(1000);
-  EXPECT_NEAR(static_cast<double>(rec.frames.size() - vga16), 70.09, 1.0);
-  EXPECT_EQ(rec.frames.back().width, 320);
+  EXPECT_NEAR(static_cast<double>(rec.frames.size()), 59.94, 1.0);
   EXPECT_GT(rec.frames.front().time, start);
+  t.machine().setVideoMode(kMode320x200x256);
+  rec.frames.clear();
+  Delay(1000);
+  EXPECT_NEAR(static_cast<double>(rec.frames.size()), 70.09, 1.0);
+  EXPECT_EQ(rec.frames.back().width, 320);
+  for (std::size_t i = 1; i < rec.frames.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(rec.frames[i].time - rec.frames[i - 1].time), 1e9 / 70.086, 1.0);
   t.machine().setFrontEnd(nullptr);
 }
 
