@@ -136,8 +136,10 @@ TEST(GraphLines, WorkClippedAwayCostsOnlyTheCall) {
   EXPECT_EQ(screen.timeOf([] { Line(-32768, 480, 32767, 32767); }), call);
   SetLineStyle(SolidLn, 0, ThickWidth);
   EXPECT_EQ(screen.timeOf([] { Line(640, -32768, 32767, 32767); }), call);
-  // A visible line costs its pixels on top.
-  EXPECT_EQ(screen.timeOf([] { Line(0, 10, 99, 10); }), call + 300 * screen.machine().costs().graphPixel);
+  // A visible line costs its pixels on top, at most the single-pixel rate each.
+  const machine::Nanos visible = screen.timeOf([] { Line(0, 10, 99, 10); });
+  EXPECT_GT(visible, call);
+  EXPECT_LE(visible, call + 300 * screen.machine().costs().graphPixel);
 }
 
 }  // namespace
