@@ -62,9 +62,10 @@ TEST(RequireCpu286, AnOlderProcessorGetsOneLineAndExitCode1) {
   EXPECT_TRUE(t.trace().eventsOf("mode").empty()) << "no graphics mode was ever set";
 }
 
-TEST(RequireCpu286, ThisMachinePassesSilently) {
-  EXPECT_FALSE(FlagsTestSaysPre286());
+TEST(RequireCpu286, ALaterProcessorPassesSilently) {
+  EXPECT_FALSE(FlagsTestSaysPre286()) << "the flags test on this machine";
   testing::TestPc t;
+  ProbeGuard probe(&Post286);
   const int code = runtime::RunProgram([] { RequireCpu286(); });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(t.consoleLines().empty());
