@@ -1,0 +1,391 @@
+// The picture-viewer interlude on a headless PC, with the real program
+// execution and our command interpreter (data/command.sh) in a scratch
+// directory: the narration and its waits, the three lookups and runs, the
+// files renamed and renamed back, and every failure passed over.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/machine/video_mode.h"
+#include "platform/runtime/runtime.h"
+#include "screens/picture_show.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+#include "support/screen_script.h"
+#include "support/test_pc.h"
+#include "support/text_screen_log.h"
+
+#ifndef AMBER_RUN_DIR
+#define AMBER_RUN_DIR AMBER_BINARY_DIR "/run"
+#endif
+
+namespace amber {
+namespace {
+
+namespace fs = std::filesystem;
+using machine::kNanosPerMilli;
+using machine::Nanos;
+using testing::ScriptRow;
+
+constexpr const char* kHide = "/C ren orbix.dat gifs.exe";
+constexpr const char* kView = "/C gifs.exe";
+constexpr const char* kRestore = "/C ren gifs.exe orbix.dat";
+
+constexpr ScriptRow kBeforeViewer[] = {{nullptr, 61}, {nullptr, 60}, {nullptr, 60}, {nullptr, 46}, {"", 0}};
+constexpr ScriptRow kPrompt{nullptr, 53};
+constexpr ScriptRow kAfterViewer[] = {{nullptr, 58}, {nullptr, 57}, {nullptr, 58}, {nullptr, 5}};
+
+constexpr Nanos kOneRefresh = 15 * kNanosPerMilli;  // text mode refreshes at 70 Hz
+constexpr Nanos kSmallCost = 2 * kNanosPerMilli;    // the runtime's own calls between two steps
+
+void WriteFile(const fs::path& path, const std::string& content, fs::perms mode) {
+  std::ofstream(path, std::ios::binary) << content;
+  fs::permissions(path, mode);
+}
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+constexpr fs::perms kPlain = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read;
+
+// A stand-in viewer: notes in viewer.log under which name it ran and whether
+// the data file was still there, then ends with `exit`.
+std::string FakeViewer(const std::string& tag, const std::string& exit = "exit 0") {
+  return "#!/bin/sh\n"
+         "if [ -e orbix.dat ]; then state=present; else state=absent; fi\n"
+         "printf '%s %s orbix.dat:%s\\n' '" +
+         tag + "' \"$0\" \"$state\" >> viewer.log\n" + exit + "\n";
+}
+
+// The scratch run directory of one test: our interpreter as COMMAND, a viewer
+// as orbix.dat, COMSPEC naming the interpreter, and no display for anything
+// that might want to open a window.
+struct RunDir {
+  testing::ScratchDir dir{"show"};
+  testing::ScopedEnv comspec{"COMSPEC", std::nullopt};
+  testing::ScopedEnv display{"DISPLAY", std::nullopt};
+  testing::ScopedEnv wayland{"WAYLAND_DISPLAY", std::nullopt};
+  testing::ScopedEnv videoDriver{"SDL_VIDEODRIVER", std::nullopt};
+  std::string viewer = FakeViewer("viewer");
+  std::string interpreter;
+
+  RunDir() {
+    interpreter = (dir.path() / "COMMAND").string();
+    fs::copy_file(fs::path(AMBER_SOURCE_DIR) / "data" / "command.sh", interpreter);
+    fs::permissions(interpreter, kExecutable);
+    WriteFile(dir.path() / "orbix.dat", viewer, kExecutable);
+    comspec.set(interpreter);
+  }
+  void setViewer(const std::string& content, fs::perms mode = kExecutable) {
+    viewer = content;
+    WriteFile(dir.path() / "orbix.dat", viewer, mode);
+  }
+  std::string viewerLog() const { return ReadFile(dir.path() / "viewer.log").value_or(""); }
+};
+
+// Runs the interlude the way the demo reaches it: after the plasma, in 320x200x256.
+std::size_t RunPictureShow(testing::TestPc& pc, testing::TextScreenLog& log) {
+  pc.machine().setFrontEnd(&log);
+  pc.startGraphics();
+  Registers regs;
+  regs.ax = 0x0013;
+  Intr(0x10, regs);
+  const std::size_t from = pc.trace().events().size();
+  PictureShow();
+  pc.machine().setFrontEnd(nullptr);
+  return from;
+}
+
+std::vector<std::string> ExpectedScript(const std::string& run1, const std::string& run2, const std::string& run3) {
+  std::vector<std::string> s{"env COMSPEC", "exec " + run1 + " " + kHide, "mode 3"};
+  for (const ScriptRow& row : kBeforeViewer) s.push_back(testing::ExpectedConsole(row));
+  s.push_back("delay 10000");
+  s.push_back(testing::ExpectedConsole(kPrompt));
+  s.push_back("delay 2000");
+  s.push_back("env COMSPEC");
+  s.push_back("exec " + run2 + " " + kView);
+  for (const ScriptRow& row : kAfterViewer) s.push_back(testing::ExpectedConsole(row));
+  s.push_back("delay 10000");
+  s.push_back("env COMSPEC");
+  s.push_back("exec " + run3 + " " + kRestore);
+  return s;
+}
+
+const machine::TraceEvent* Find(const std::vector<machine::TraceEvent>& events, std::size_t from,
+                                const std::string& ev, const std::string& field, const std::string& value) {
+  for (std::size_t i = from; i < events.size(); ++i)
+    if (events[i].ev == ev && events[i].text(field) == value) return &events[i];
+  return nullptr;
+}
+
+// Everything the interlude shows and waits, whatever became of the runs:
+// the order of the steps, the waits between them and the two screens.
+void ExpectTheWholeInterlude(testing::TestPc& pc, const testing::TextScreenLog& log, std::size_t from,
+                             const std::string& run1, const std::string& run2, const std::string& run3) {
+  const auto& events = pc.trace().events();
+  const auto expected = ExpectedScript(run1, run2, run3);
+  ASSERT_EQ(testing::ScriptOf(events, expected, from), expected);
+
+  std::vector<std::string> lines;
+  std::vector<Nanos> lineTimes;
+  for (std::size_t i = from; i < events.size(); ++i)
+    if (events[i].ev == "console") {
+      lines.push_back(events[i].text("text"));
+      lineTimes.push_back(events[i].time);
+    }
+  ASSERT_EQ(lines.size(), 10u);
+  const Nanos viewerRun = Find(events, from, "exec", "tail", kView)->time;
+  const Nanos lastRun = Find(events, from, "exec", "tail", kRestore)->time;
+
+  // Prompt 10 s after the narration, viewer 2 s after the prompt, second
+  // narration held 10 s before the last run.
+  EXPECT_NEAR(static_cast<double>(lineTimes[5] - lineTimes[4]), 10000.0 * kNanosPerMilli, kSmallCost);
+  EXPECT_NEAR(static_cast<double>(viewerRun - lineTimes[5]), 2000.0 * kNanosPerMilli, kSmallCost);
+  EXPECT_NEAR(static_cast<double>(lastRun - lineTimes[9]), 10000.0 * kNanosPerMilli, kSmallCost);
+
+  // The first screen: narration from row 1 of a blank text screen, the prompt
+  // joining it on row 6 ten seconds later.
+  const auto* narration = log.firstShowing(0, lines[0]);
+  ASSERT_NE(narration, nullptr);
+  const auto* prompted = log.firstShowing(5, lines[5]);
+  ASSERT_NE(prompted, nullptr);
+  for (std::size_t r = 0; r < machine::kTextRows; ++r) {
+    EXPECT_EQ(narration->rows[r], r < 5 ? lines[r] : "") << "row " << r + 1;
+    EXPECT_EQ(prompted->rows[r], r < 6 ? lines[r] : "") << "row " << r + 1;
+  }
+  EXPECT_NEAR(static_cast<double>(prompted->time - narration->time), 10000.0 * kNanosPerMilli, kOneRefresh);
+
+  // The second screen, cleared without a mode change, stays to the end.
+  const auto* second = log.firstShowing(0, lines[6]);
+  ASSERT_NE(second, nullptr);
+  EXPECT_LE(second->time, viewerRun + kOneRefresh);
+  EXPECT_EQ(log.screens.back().rows, second->rows);
+  EXPECT_GE(lastRun - second->time, 10000 * kNanosPerMilli - kOneRefresh);
+  EXPECT_EQ(pc.video().biosMode(), machine::kModeText80x25);
+  for (int r = 0; r < machine::kTextRows; ++r)
+    EXPECT_EQ(testing::TextRow(pc.video(), r), r < 4 ? lines[static_cast<std::size_t>(6 + r)] : "")
+        << "row " << r + 1 << " on return";
+  EXPECT_EQ(pc.video().cursorRow(), 4);
+}
+
+TEST(PictureShow, RenamesRunsAndRenamesBackThroughTheInterpreter) {
+  RunDir run;
+  testing::TextScreenLog log;
+  testing::TestPc pc;
+  const std::size_t from = RunPictureShow(pc, log);
+
+  ExpectTheWholeInterlude(pc, log, from, run.interpreter, run.interpreter, run.interpreter);
+  // The viewer ran once, as gifs.exe from the current directory, while the
+  // data file was renamed; afterwards it is back under its own name, unchanged.
+  EXPECT_EQ(run.viewerLog(), "viewer ./gifs.exe orbix.dat:absent\n");
+  EXPECT_EQ(ReadFile(run.dir.path() / "orbix.dat"), run.viewer);
+  EXPECT_FALSE(fs::exists(run.dir.path() / "gifs.exe"));
+}
+
+struct FailureCase {
+  const char* name;
+  void (*arrange)(RunDir&);
+  const char* viewerLog;  // what the viewer (or the program found as gifs.exe) noted
+  bool orbixBack;         // orbix.dat is there, unchanged, at the end
+  const char* gifsExe;    // what gifs.exe holds at the end (null: absent)
+};
+
+constexpr const char* kStale = "#!/bin/sh\nprintf 'stale %s\\n' \"$0\" >> viewer.log\n";
+
+const FailureCase kFailures[] = {
+    {"ComspecUnset", [](RunDir& r) { r.comspec.set(std::nullopt); }, "", true, nullptr},
+    {"ComspecEmpty", [](RunDir& r) { r.comspec.set(""); }, "", true, nullptr},
+    {"ComspecNamesNothing",
+     [](RunDir& r) { r.comspec.set((r.dir.path() / "DOS" / "COMMAND").string()); }, "", true, nullptr},
+    {"ComspecNamesADirectory", [](RunDir& r) { r.comspec.set(r.dir.path().string()); }, "", true, nullptr},
+    {"ComspecNotExecutable", [](RunDir& r) { fs::permissions(r.interpreter, kPlain); }, "", true, nullptr},
+    {"ComspecLongerThan255Characters",
+     [](RunDir& r) {
+       fs::path deep = r.dir.path();
+       while (deep.string().size() < 300) deep /= std::string(40, 'd');
+       fs::create_directories(deep);
+       fs::copy_file(r.interpreter, deep / "COMMAND");
+       r.comspec.set((deep / "COMMAND").string());
+     },
+     "viewer ./gifs.exe orbix.dat:absent\n", true, nullptr},
+    {"OrbixDatMissing", [](RunDir& r) { fs::remove(r.dir.path() / "orbix.dat"); }, "", false, nullptr},
+    {"GifsExeAlreadyThere", [](RunDir& r) { WriteFile(r.dir.path() / "gifs.exe", kStale, kExecutable); },
+     "stale ./gifs.exe\n", true, kStale},
+    {"ViewerEndsWithAnError", [](RunDir& r) { r.setViewer(FakeViewer("viewer", "exit 3")); },
+     "viewer ./gifs.exe orbix.dat:absent\n", true, nullptr},
+    {"ViewerIsKilled", [](RunDir& r) { r.setViewer(FakeViewer("viewer", "kill -KILL $$")); },
+     "viewer ./gifs.exe orbix.dat:absent\n", true, nullptr},
+    {"ViewerIsNotAProgram", [](RunDir& r) { r.setViewer("GIF89a\x01\x02 touch pwned\n"); }, "", true, nullptr},
+    {"ViewerNotExecutable", [](RunDir& r) { r.setViewer(FakeViewer("viewer"), kPlain); }, "", true, nullptr},
+    {"RealViewerWithoutADisplay",
+     [](RunDir& r) {
+       const auto built = ReadFile(fs::path(AMBER_RUN_DIR) / "orbix.dat");
+       ASSERT_TRUE(built.has_value()) << "the run directory has no orbix.dat: build the run-dir target";
+       r.setViewer(*built);
+     },
+     "", true, nullptr},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureShowFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PictureShowFailure, IsPassedOverAndTheInterludeRunsToItsEnd) {
+  const FailureCase& c = GetParam();
+  RunDir run;
+  c.arrange(run);
+  if (::testing::Test::HasFatalFailure()) return;
+  const std::string comspec = std::getenv("COMSPEC") ? std::getenv("COMSPEC") : "";
+
+  testing::TextScreenLog log;
+  testing::TestPc pc;
+  const std::size_t from = RunPictureShow(pc, log);
+
+  ExpectTheWholeInterlude(pc, log, from, comspec, comspec, comspec);
+  EXPECT_EQ(run.viewerLog(), c.viewerLog);
+  if (c.orbixBack)
+    EXPECT_EQ(ReadFile(run.dir.path() / "orbix.dat"), run.viewer);
+  else
+    EXPECT_FALSE(fs::exists(run.dir.path() / "orbix.dat"));
+  if (c.gifsExe)
+    EXPECT_EQ(ReadFile(run.dir.path() / "gifs.exe"), c.gifsExe);
+  else
+    EXPECT_FALSE(fs::exists(run.dir.path() / "gifs.exe"));
+  EXPECT_FALSE(fs::exists(run.dir.path() / "pwned"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureShowFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& p) { return p.param.name; });
+
+TEST(PictureShow, LooksTheInterpreterUpAfreshBeforeEachRun) {
+  // The interpreter goes away during the first narration: the first rename
+  // happened, the viewer and the rename back cannot run.
+  RunDir run;
+  testing::TextScreenLog log;
+  testing::TestPc pc;
+  log.at(pc.machine().now() + 5000 * kNanosPerMilli, [&run] { run.comspec.set(std::nullopt); });
+  const std::size_t from = RunPictureShow(pc, log);
+
+  ExpectTheWholeInterlude(pc, log, from, run.interpreter, "", "");
+  EXPECT_EQ(run.viewerLog(), "");
+  EXPECT_FALSE(fs::exists(run.dir.path() / "orbix.dat"));
+  EXPECT_EQ(ReadFile(run.dir.path() / "gifs.exe"), run.viewer);
+}
+
+// --- Our command interpreter on its own ---------------------------------------
+
+struct InterpreterCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> before;  // name, content (".exe": executable)
+  int status;                                                // -1: any failure
+  const char* output;                                        // exact output, or a message it contains
+  std::vector<std::pair<std::string, std::optional<std::string>>> after;
+};
+
+constexpr const char* kEchoArgs = "#!/bin/sh\nprintf '[%s]\\n' \"$@\"\n";
+
+const InterpreterCase kInterpreterCases[] = {
+    {"Renames", {"/C", "ren", "a", "c"}, {{"a", "A"}}, 0, "", {{"a", std::nullopt}, {"c", "A"}}},
+    {"RenameInAnyCase", {"/c", "REN", "a", "c"}, {{"a", "A"}}, 0, "", {{"a", std::nullopt}, {"c", "A"}}},
+    {"RenameSpeltOut", {"/C", "Rename", "a", "c"}, {{"a", "A"}}, 0, "", {{"c", "A"}}},
+    {"RenameMissingFile", {"/C", "ren", "x", "c"}, {{"a", "A"}}, -1, "File not found",
+     {{"a", "A"}, {"c", std::nullopt}}},
+    {"RenameOntoExistingFile", {"/C", "ren", "a", "b"}, {{"a", "A"}, {"b", "B"}}, -1,
+     "Duplicate file name or file not found", {{"a", "A"}, {"b", "B"}}},
+    {"RenameWithoutTarget", {"/C", "ren", "a"}, {{"a", "A"}}, -1, "Required parameter missing", {{"a", "A"}}},
+    {"RenameTooManyNames", {"/C", "ren", "a", "b", "c"}, {{"a", "A"}}, -1, "Too many parameters",
+     {{"a", "A"}, {"b", std::nullopt}}},
+    {"RenameOutOfTheDirectory", {"/C", "ren", "a", "../a"}, {{"a", "A"}}, -1, "Invalid parameter", {{"a", "A"}}},
+    {"RenameTakesNoWildcards", {"/C", "ren", "*", "c"}, {{"a", "A"}}, -1, "File not found",
+     {{"a", "A"}, {"c", std::nullopt}}},
+    {"RunsAProgramWithItsArgumentsAsData",
+     {"/C", "tool.exe", "$(touch pwned)", "*", ";touch", "pwned2", "`id`"},
+     {{"tool.exe", kEchoArgs}, {"a", "A"}}, 0, "[$(touch pwned)]\n[*]\n[;touch]\n[pwned2]\n[`id`]\n",
+     {{"pwned", std::nullopt}, {"pwned2", std::nullopt}}},
+    {"BareNameFindsTheExe", {"/C", "tool", "x"}, {{"tool.exe", kEchoArgs}}, 0, "[x]\n", {}},
+    {"ProgramStatusIsPassedOn", {"/C", "fail.exe"}, {{"fail.exe", "#!/bin/sh\nexit 3\n"}}, 3, "", {}},
+    {"MissingProgram", {"/C", "gifs.exe"}, {{"a", "A"}}, -1, "Bad command or file name", {}},
+    {"NoSearchOnThePath", {"/C", "sh", "-c", "touch pwned"}, {}, -1, "Bad command or file name",
+     {{"pwned", std::nullopt}}},
+    {"NoPathsToPrograms", {"/C", "/bin/sh", "-c", "touch pwned"}, {}, -1, "Bad command or file name",
+     {{"pwned", std::nullopt}}},
+    {"DataIsNeverRunAsAScript", {"/C", "data.exe"}, {{"data.exe", "touch pwned\n"}}, -1, "Error in EXE file",
+     {{"pwned", std::nullopt}}},
+    {"OnlyWithSlashC", {"ren", "a", "b"}, {{"a", "A"}}, -1, "/C", {{"a", "A"}, {"b", std::nullopt}}},
+};
+
+void PrintTo(const InterpreterCase& c, std::ostream* os) { *os << c.name; }
+
+class Interpreter : public ::testing::TestWithParam<InterpreterCase> {};
+
+TEST_P(Interpreter, BehavesAsTheDosInterpreterDid) {
+  const InterpreterCase& c = GetParam();
+  testing::ScratchDir dir("command");
+  const fs::path interpreter = dir.path() / "COMMAND";
+  fs::copy_file(fs::path(AMBER_SOURCE_DIR) / "data" / "command.sh", interpreter);
+  fs::permissions(interpreter, kExecutable);
+  for (const auto& [name, content] : c.before)
+    WriteFile(dir.path() / name, content, name.ends_with(".exe") ? kExecutable : kPlain);
+
+  std::vector<std::string> args{interpreter.string()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const fs::path output = dir.path().parent_path() / (dir.path().filename().string() + ".out");
+  const testing::ChildResult result = testing::RunChild(args, output.string());
+  const std::string said = ReadFile(output).value_or("");
+  fs::remove(output);
+
+  ASSERT_TRUE(result.ran && result.ended);
+  if (c.status >= 0)
+    EXPECT_EQ(result.exitStatus, c.status) << said;
+  else
+    EXPECT_GT(result.exitStatus, 0) << said;
+  if (c.status == 0 || c.status == 3)
+    EXPECT_EQ(said, c.output);
+  else
+    EXPECT_NE(said.find(c.output), std::string::npos) << said;
+  for (const auto& [name, content] : c.after) {
+    if (content)
+      EXPECT_EQ(ReadFile(dir.path() / name), *content) << name;
+    else
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / name))) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Interpreter, ::testing::ValuesIn(kInterpreterCases),
+                         [](const ::testing::TestParamInfo<InterpreterCase>& p) { return p.param.name; });
+
+// --- Our picture viewer -----------------------------------------------------------
+
+TEST(PictureViewer, EndsAtOnceWithAMessageWhenThereIsNoDisplay) {
+  testing::ScratchDir dir("viewer");
+  testing::ScopedEnv display{"DISPLAY", std::nullopt};
+  testing::ScopedEnv wayland{"WAYLAND_DISPLAY", std::nullopt};
+  testing::ScopedEnv videoDriver{"SDL_VIDEODRIVER", std::nullopt};
+  const fs::path viewer = fs::path(AMBER_RUN_DIR) / "orbix.dat";
+  ASSERT_TRUE(fs::exists(viewer)) << "build the run-dir target";
+
+  const std::string output = (dir.path() / "said.txt").string();
+  const testing::ChildResult result = testing::RunChild({viewer.string()}, output, std::chrono::seconds(30));
+  ASSERT_TRUE(result.ran);
+  EXPECT_TRUE(result.ended) << "the viewer waited for a key no one could press";
+  EXPECT_NE(result.exitStatus, 0);
+  EXPECT_NE(ReadFile(output).value_or("").find("no display"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace amber
