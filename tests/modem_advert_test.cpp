@@ -237,7 +237,7 @@ TEST_F(ModemAdvertTest, WipeSweepsDiagonallyFromTheBottomLeft) {
         }
     fronts.push_back(front);
   });
-  pc_.machine().costs().speed = 0.05;
+  pc_.machine().costs().speed = 0.25;
   pc_.machine().setFrontEnd(&probe);
   WipeScreen();
   Delay(40);
