@@ -177,9 +177,10 @@ TEST_P(BothCores, WhileSynthesisIsOffRegistersStillTakeWritesButNoSoundIsMade) {
   EXPECT_EQ(out.size(), made);
 }
 
-TEST_P(BothCores, AChannelWithAttackRateZeroStaysSilent) {
+TEST_P(BothCores, AChannelWithAttackRateZeroStaysSilentThroughKeyOnOffAndOn) {
   // What a reset leaves: every operator register 0. Keying such a channel on
-  // makes no sound, which the chord's channels 1 to 3 rely on.
+  // and off makes no sound, which the chord's channels 1 to 3 rely on; the
+  // release starts from where the envelope stands, not from full level.
   Bench b(GetParam());
   b.chip.setSynthesis(true);
   for (int reg = 0x01; reg <= 0xF5; ++reg) b.write(static_cast<std::uint8_t>(reg), 0);
@@ -188,6 +189,13 @@ TEST_P(BothCores, AChannelWithAttackRateZeroStaysSilent) {
   b.at(1 * kMs);
   b.write(0xA1, 0x41);
   b.write(0xB1, 0x32);
+  b.at(11 * kMs);
+  b.write(0xB1, 0x00);
+  b.at(40 * kMs);
+  b.write(0xA1, 0x41);
+  b.write(0xB1, 0x32);
+  b.write(0xB2, 0x32);  // on and off within one sample
+  b.write(0xB2, 0x00);
   std::vector<std::int16_t> out;
   b.chip.renderUntil(100 * kMs, out);
   // (A silent operator still toggles its lowest output bit: -90 dB at most.)

@@ -86,13 +86,23 @@ inline double ToneAmplitude(const std::vector<std::int16_t>& s, std::size_t firs
   if (last > s.size()) last = s.size();
   if (last <= first + 1) return 0;
   const std::size_t n = last - first;
+  // Two rotating phasors: the probe frequency and the window's cosine.
   const double w = 2 * std::numbers::pi * hz / 49716.0;
+  const double v = 2 * std::numbers::pi / static_cast<double>(n - 1);
+  double pr = 1, pi = 0, hr = 1, hi = 0;
+  const double cw = std::cos(w), sw = std::sin(w), cv = std::cos(v), sv = std::sin(v);
   double re = 0, im = 0, wsum = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
-    re += hann * s[first + i] * std::cos(w * static_cast<double>(i));
-    im -= hann * s[first + i] * std::sin(w * static_cast<double>(i));
+    const double hann = 0.5 - 0.5 * hr;
+    const double x = hann * s[first + i];
+    re += x * pr;
+    im -= x * pi;
     wsum += hann;
+    const double npr = pr * cw - pi * sw, nhr = hr * cv - hi * sv;
+    pi = pr * sw + pi * cw;
+    pr = npr;
+    hi = hr * sv + hi * cv;
+    hr = nhr;
   }
   return 2 * std::hypot(re, im) / wsum;
 }

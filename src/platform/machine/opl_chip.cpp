@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 
-#include <adplug/emuopl.h>
+#include <stdexcept>
+
 extern "C" {
+#include <adplug/fmopl.h>
 #include <adplug/nukedopl.h>
 }
 
@@ -42,23 +44,76 @@ class NukedCore final : public SynthCore {
   std::unique_ptr<opl3_chip> chip_;
 };
 
-// MAME's YM3812 through AdPlug's CEmuopl: mono, 16-bit.
+// MAME's YM3812 (the emulator inside AdPlug's CEmuopl), driven directly for
+// one correction. This emulator, keying a slot off while it is still at the
+// start of its attack (attack rate 0, or keyed on and off within one sample),
+// jumps the envelope to full level, where a release rate of 0 then holds it:
+// a silent channel becomes a loud one. The chip itself releases from where
+// the envelope stands, so such a slot stays silent; after each key-off the
+// correction puts it back in the state a reset slot has.
 class MameCore final : public SynthCore {
  public:
-  MameCore() : emu_(OplChip::kSampleRate, true, false) { emu_.init(); }
-  void write(std::uint8_t reg, std::uint8_t value) override { emu_.write(reg, value); }
+  MameCore() : opl_(OPLCreate(OPL_TYPE_YM3812, kClock, OplChip::kSampleRate)) {
+    if (opl_ == nullptr) throw std::runtime_error("cannot create the YM3812 emulator");
+    OPLResetChip(opl_);
+    // Learn the emulator's own envelope states rather than assume them.
+    OPL_SLOT& slot = opl_->P_CH[0].SLOT[0];
+    silent_ = {slot.evm, slot.evc, slot.eve, slot.evs};
+    writeRegister(0xB0, 0x20);
+    attackPhase_ = slot.evm;
+    attackStart_ = slot.evc;
+    OPLResetChip(opl_);
+  }
+  ~MameCore() override { OPLDestroy(opl_); }
+  MameCore(const MameCore&) = delete;
+  MameCore& operator=(const MameCore&) = delete;
+
+  void write(std::uint8_t reg, std::uint8_t value) override {
+    const bool keyOff = reg >= 0xB0 && reg <= 0xB8 && (value & 0x20) == 0;
+    if (!keyOff) {
+      writeRegister(reg, value);
+      return;
+    }
+    OPL_CH& channel = opl_->P_CH[reg - 0xB0];
+    bool unstarted[2];
+    for (int i = 0; i < 2; ++i)
+      unstarted[i] = channel.SLOT[i].evm == attackPhase_ && channel.SLOT[i].evc == attackStart_;
+    writeRegister(reg, value);
+    for (int i = 0; i < 2; ++i) {
+      if (!unstarted[i]) continue;
+      OPL_SLOT& slot = channel.SLOT[i];
+      slot.evc = silent_.counter;
+      slot.eve = silent_.end;
+      slot.evs = silent_.step;
+    }
+  }
   void generate(std::int16_t* out, std::size_t count) override {
     constexpr std::size_t kChunk = 4096;
     while (count > 0) {
       const std::size_t n = std::min(count, kChunk);
-      emu_.update(out, static_cast<int>(n));
+      YM3812UpdateOne(opl_, out, static_cast<int>(n));
+      // Half scale, as CEmuopl gives it: the same loudness as the Nuked core.
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int16_t>(out[i] / 2);
       out += n;
       count -= n;
     }
   }
 
  private:
-  CEmuopl emu_;
+  static constexpr int kClock = 3'579'545;  // the AdLib's crystal: 49716 Hz x 72
+  struct Envelope {
+    UINT8 phase;
+    INT32 counter, end, step;
+  };
+  void writeRegister(std::uint8_t reg, std::uint8_t value) {
+    OPLWrite(opl_, 0, reg);
+    OPLWrite(opl_, 1, value);
+  }
+
+  FM_OPL* opl_;
+  Envelope silent_{};
+  UINT8 attackPhase_ = 0;
+  INT32 attackStart_ = 0;
 };
 
 std::unique_ptr<SynthCore> MakeCore(OplChip::Core core) {
