@@ -20,7 +20,11 @@ using testing::TraceLine;
 // outputs stay inside the test.
 class ProgramRun : public ::testing::Test {
  protected:
-  ProgramRun() : scratch_("program"), comspec_("COMSPEC", (scratch_.path() / "COMMAND").string()) {
+  ProgramRun()
+      : scratch_("program"),
+        comspec_("COMSPEC", (scratch_.path() / "COMMAND").string()),
+        display_("DISPLAY", std::nullopt),
+        wayland_("WAYLAND_DISPLAY", std::nullopt) {
     for (const auto& entry : fs::directory_iterator(AMBER_RUN_DIR))
       fs::copy(entry.path(), scratch_.path() / entry.path().filename(),
                fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -40,6 +44,9 @@ class ProgramRun : public ::testing::Test {
 
   testing::ScratchDir scratch_;
   testing::ScopedEnv comspec_;
+  // The interlude's viewer must not open a window on the developer's desktop.
+  testing::ScopedEnv display_;
+  testing::ScopedEnv wayland_;
 };
 
 std::vector<std::string> StepNames(const std::vector<TraceLine>& trace) {
@@ -128,8 +135,6 @@ TEST_F(ProgramRun, BadOptionsAreRefused) {
 }
 
 TEST_F(ProgramRun, WithoutADisplayGraphicsStartUpFindsNoHardware) {
-  testing::ScopedEnv display("DISPLAY", std::nullopt);
-  testing::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
   testing::ScopedEnv driver("SDL_VIDEODRIVER", std::nullopt);
   const auto result = run({"--no-sound", "--trace", file("trace.jsonl")});
   ASSERT_TRUE(result.ended);
