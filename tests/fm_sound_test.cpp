@@ -93,7 +93,7 @@ TEST_P(SceneSound, EveryNoteSoundsAtItsPitchWhileChannelZeroIsKeyed) {
 }
 
 TEST_P(SceneSound, TheFirstNoteIsTheTablesA4At437Hz) {
-  // Checked against the spec's own figure rather than the formula: 577 at block 4.
+  // Checked against the known figure rather than the formula: 577 at block 4 is 437.7 Hz.
   const Rendered& r = SceneOn(GetParam());
   auto a4 = std::find_if(r.notes.begin(), r.notes.end(), [](const Note& n) { return n.fNumber == 577; });
   ASSERT_NE(a4, r.notes.end()) << "no A4 among the 60 notes";
