@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+// Xlib's macro would stand for 0 in HostKey::None.
+#undef None
 
 #include <array>
 #include <chrono>
@@ -148,6 +152,62 @@ class XvfbServer {
   std::optional<std::string> previousDisplay_;
 };
 
+// What the X server itself shows in a window: read back with XGetImage, so
+// that what counts is what reached the display, not a back buffer.
+RgbImage ServerPixels(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  // SDL has libX11 loaded already; take the functions from it.
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return {};
+  using GetImage = void* (*)(Display*, unsigned long, int, int, unsigned, unsigned, unsigned long, int);
+  using GetPixel = unsigned long (*)(void*, int, int);
+  using DestroyImage = int (*)(void*);
+  using Sync = int (*)(Display*, int);
+  const auto getImage = reinterpret_cast<GetImage>(dlsym(x11, "XGetImage"));
+  const auto getPixel = reinterpret_cast<GetPixel>(dlsym(x11, "XGetPixel"));
+  const auto destroyImage = reinterpret_cast<DestroyImage>(dlsym(x11, "XDestroyImage"));
+  const auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+  using GetGeometry = int (*)(Display*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                              unsigned*);
+  const auto getGeometry = reinterpret_cast<GetGeometry>(dlsym(x11, "XGetGeometry"));
+  RgbImage out;
+  if (getImage && getPixel && destroyImage && sync && getGeometry) {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    sync(info.info.x11.display, 0);
+    unsigned long root = 0;
+    int gx = 0, gy = 0;
+    unsigned gw = 0, gh = 0, border = 0, depth = 0;
+    getGeometry(info.info.x11.display, info.info.x11.window, &root, &gx, &gy, &gw, &gh, &border, &depth);
+    // With no window manager, fullscreen is only SDL's bookkeeping: the
+    // server's window keeps its size. Nothing to read back then.
+    if (static_cast<int>(gw) != w || static_cast<int>(gh) != h) {
+      dlclose(x11);
+      return out;
+    }
+    constexpr int kZPixmap = 2;
+    if (void* image = getImage(info.info.x11.display, info.info.x11.window, 0, 0, static_cast<unsigned>(w),
+                               static_cast<unsigned>(h), ~0ul, kZPixmap)) {
+      out.width = w;
+      out.height = h;
+      out.rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const unsigned long p = getPixel(image, x, y);  // a 24-bit TrueColor screen: 0xRRGGBB
+          const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+          out.rgb[i] = static_cast<std::uint8_t>(p >> 16);
+          out.rgb[i + 1] = static_cast<std::uint8_t>(p >> 8);
+          out.rgb[i + 2] = static_cast<std::uint8_t>(p);
+        }
+      destroyImage(image);
+    }
+  }
+  dlclose(x11);
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 
 Rgb Expand(machine::Rgb6 c) {
@@ -191,10 +251,11 @@ class WindowTest : public ::testing::Test {
   void TearDown() override { WindowFrontEnd::ClearStopRequest(); }
 
   // Opens a 640x480 window on the test PC's machine, saving screenshots in dir.
-  void open(bool sound = false) {
+  void open(bool sound = false, host::PresenterKind presenter = host::PresenterKind::Auto) {
     WindowOptions options;
     options.scale = 1;
     options.sound = sound;
+    options.presenter = presenter;
     options.screenshotDirectory = dir.path;
     window.emplace(options);
     std::string error;
@@ -209,15 +270,34 @@ class WindowTest : public ::testing::Test {
   machine::Machine& machine() { return pc.machine(); }
   machine::VideoAdapter& video() { return pc.video(); }
 
+  void refresh() { machine().advance(machine().nextRefreshTime() - machine().now()); }
+  // Lets n refreshes pass, then more until the newest one has been shown: a
+  // refresh whose successor is already due when it comes (a loaded host) is
+  // skipped, as it should be, and the window shows the next one instead.
   void refreshes(int n) {
-    for (int i = 0; i < n; ++i) machine().advance(machine().nextRefreshTime() - machine().now());
+    for (int i = 0; i < n; ++i) refresh();
+    for (int extra = 0; extra < 100 && lastPresented() != machine().refreshCount(); ++extra) refresh();
+  }
+  std::uint64_t lastPresented() const {
+    const auto& events = const_cast<testing::TestPc&>(pc).trace().events();
+    for (auto e = events.rbegin(); e != events.rend(); ++e)
+      if (e->ev == "present") return static_cast<std::uint64_t>(e->integer("frame"));
+    return 0;
   }
 
+  // The colour at (x, y) of the window as the X server shows it, checked
+  // against what the front-end itself drew. (Where the server cannot tell,
+  // in fullscreen with no window manager, what the front-end drew.)
   Rgb shownAt(int x, int y) {
-    const RgbImage image = window->captureWindow();
+    const RgbImage own = window->captureWindow();
+    const RgbImage server = ServerPixels(window->window());
+    const RgbImage& image = server.width > 0 ? server : own;
     EXPECT_GT(image.width, x);
     EXPECT_GT(image.height, y);
     if (x >= image.width || y >= image.height) return {1, 2, 3};
+    if (server.width > 0 && x < own.width && y < own.height) {
+      EXPECT_EQ(own.at(x, y), server.at(x, y)) << "drawn but not shown at " << x << "," << y;
+    }
     return image.at(x, y);
   }
 
@@ -247,8 +327,17 @@ class WindowTest : public ::testing::Test {
   std::optional<WindowFrontEnd> window;
 };
 
-TEST_F(WindowTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
-  open();
+// Both ways of drawing into the window: through a renderer and straight into its pixels.
+class WindowPictureTest : public WindowTest, public ::testing::WithParamInterface<host::PresenterKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Presenters, WindowPictureTest,
+                         ::testing::Values(host::PresenterKind::Renderer, host::PresenterKind::Surface),
+                         [](const ::testing::TestParamInfo<host::PresenterKind>& param) {
+                           return param.param == host::PresenterKind::Renderer ? "Renderer" : "Surface";
+                         });
+
+TEST_P(WindowPictureTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
+  open(false, GetParam());
   const auto& dac = video().dac();
 
   // 640x480x16: one window pixel per emulated pixel.
@@ -269,6 +358,17 @@ TEST_F(WindowTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
   video().dac()[4] = {63, 0, 63};
   refreshes(2);
   EXPECT_EQ(shownAt(150, 100), (Rgb{255, 0, 255}));
+  // So does a change to a few rows, and the rest stays as it was.
+  fill(300, 300, 309, 301, 14);
+  refreshes(1);
+  EXPECT_EQ(shownAt(305, 301), Expand(dac[14]));
+  EXPECT_EQ(shownAt(305, 302), kBlack);
+  EXPECT_EQ(shownAt(150, 100), (Rgb{255, 0, 255}));
+  EXPECT_EQ(shownAt(639, 479), Expand(dac[14]));
+  // Erased, it still glows through the refresh it was erased in.
+  fill(300, 300, 309, 301, 0);
+  refreshes(2);
+  EXPECT_EQ(shownAt(305, 301), kBlack);
 
   // 320x200x256: each pixel 2 wide and 2.4 high.
   machine().setVideoMode(machine::kMode320x200x256);
@@ -300,13 +400,15 @@ TEST_F(WindowTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
   EXPECT_EQ(shownAt(18, 28), kBlack);
 }
 
-TEST_F(WindowTest, KeepsFourByThreeWithBlackBarsWhenResizedOrFullscreen) {
-  open();
+TEST_P(WindowPictureTest, KeepsFourByThreeWithBlackBarsWhenResizedOrFullscreen) {
+  open(false, GetParam());
   machine().setVideoMode(machine::kMode640x480x16);
   fill(0, 0, 639, 479, 15);
   refreshes(2);
   EXPECT_EQ(window->pictureRect(), (host::PixelRect{0, 0, 640, 480}));
 
+  // (Kept on the screen, where the server has its pixels to read back.)
+  SDL_SetWindowPosition(window->window(), 0, 0);
   SDL_SetWindowSize(window->window(), 1000, 480);
   refreshes(3);
   ASSERT_EQ(window->pictureRect(), (host::PixelRect{180, 0, 640, 480}));

@@ -64,7 +64,7 @@ bool WindowFrontEnd::open(std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   if (!InitDisplayDriver(videoSubsystem_, error)) return false;
-  if (!video_.open(options_.scale, options_.fullscreen, error)) {
+  if (!video_.open(options_.scale, options_.fullscreen, options_.presenter, error)) {
     videoSubsystem_.reset();
     return false;
   }
@@ -76,7 +76,7 @@ bool WindowFrontEnd::open(std::string* error) {
       std::fprintf(stderr, "No sound: %s\n", why.empty() ? "no audio device" : why.c_str());
   }
   closing_ = false;
-  dirty_ = true;
+  redrawsDue_ = 1;
   return true;
 }
 
@@ -133,9 +133,13 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
     ++stats_.dropped;
   }
 
+  // The picture goes into the back buffer before the wait, so that only the
+  // hand-over itself is left for the moment the refresh is due.
+  Presenter& presenter = *video_.presenter();
+  const bool dirty = redrawsDue_ > 0;
   bool redraw = false;
-  if (show && (!hasShown_ || !SamePicture(pending_, shown_))) {
-    video_.upload(pending_);
+  if (show && (!hasShown_ || dirty || !SamePicture(pending_, shown_))) {
+    presenter.prepare(pending_, hasShown_ && !dirty ? &shown_ : nullptr);
     std::swap(pending_, shown_);
     hasShown_ = true;
     redraw = true;
@@ -143,15 +147,18 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
     shown_.time = pending_.time;
     shown_.number = pending_.number;
   }
-  if (dirty_) redraw = true;
-  // The picture goes into the back buffer before the wait, so that only the
-  // swap itself is left for the moment the refresh is due.
-  if (redraw) video_.draw();
+  if (dirty && !redraw) {
+    if (hasShown_)
+      presenter.prepare(shown_, nullptr);
+    else
+      presenter.clear();
+    redraw = true;
+  }
 
   SleepUntilWall(wake);
   if (redraw) {
-    video_.present();
-    dirty_ = false;
+    presenter.present();
+    if (dirty) --redrawsDue_;
   }
   const std::int64_t at = WallNanos();
 
@@ -182,15 +189,22 @@ void WindowFrontEnd::pollEvents(machine::Machine& machine) {
       case SDL_QUIT: terminate(machine); break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) terminate(machine);
-        else dirty_ = true;  // resized, exposed, restored, moved to another display: draw afresh
+        else redrawAfterWindowChange();
         break;
       case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET: dirty_ = true; break;
+      case SDL_RENDER_DEVICE_RESET: redrawAfterWindowChange(); break;
       case SDL_KEYDOWN: handleKey(machine, e.key); break;
       default: break;
     }
     if (closing_) return;
   }
+}
+
+void WindowFrontEnd::redrawAfterWindowChange() {
+  // Resized, exposed, restored, moved: draw everything afresh, and once more
+  // at the next refresh, as some GL drivers take the new size of their
+  // buffers only at the swap after the change.
+  redrawsDue_ = 2;
 }
 
 void WindowFrontEnd::handleKey(machine::Machine& machine, const SDL_KeyboardEvent& key) {
@@ -200,7 +214,7 @@ void WindowFrontEnd::handleKey(machine::Machine& machine, const SDL_KeyboardEven
     case HostKey::ToggleFullscreen:
       if (!key.repeat) {
         video_.toggleFullscreen();
-        dirty_ = true;
+        redrawAfterWindowChange();
       }
       return;
     case HostKey::Screenshot:
@@ -246,7 +260,7 @@ void WindowFrontEnd::childRunEnded(machine::Machine& /*machine*/) {
   childRunning_ = false;
   if (closing_) return;
   video_.show();
-  dirty_ = true;
+  redrawAfterWindowChange();
   // The child took wall time but no virtual time: pick the clock up afresh.
   pacer_.reset();
 }

@@ -18,6 +18,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool sound = true;
   std::string screenshotDirectory = ".";
+  PresenterKind presenter = PresenterKind::Auto;
 };
 
 // The emulated PC's monitor, speaker and keyboard on the host's desktop: an SDL
@@ -69,6 +70,7 @@ class WindowFrontEnd final : public machine::FrontEnd {
   PixelRect pictureRect() const { return video_.pictureRect(); }
   bool fullscreen() const { return video_.fullscreen(); }
   SDL_Window* window() const { return video_.window(); }
+  const char* presenterName() const { return video_.presenter() ? video_.presenter()->name() : ""; }
   const std::string& lastScreenshot() const { return lastScreenshot_; }
   const Stats& stats() const { return stats_; }
   const AudioOut& audioOut() const { return audio_; }
@@ -77,6 +79,7 @@ class WindowFrontEnd final : public machine::FrontEnd {
   void pollEvents(machine::Machine& machine);
   void handleKey(machine::Machine& machine, const SDL_KeyboardEvent& key);
   void saveScreenshot(machine::Machine& machine);
+  void redrawAfterWindowChange();
   void terminate(machine::Machine& machine);
   void closeAll();
 
@@ -89,7 +92,7 @@ class WindowFrontEnd final : public machine::FrontEnd {
   machine::Frame shown_;    // what the window shows
   bool hasPending_ = false;
   bool hasShown_ = false;
-  bool dirty_ = true;  // the window needs drawing even if the picture did not change
+  int redrawsDue_ = 1;  // presents to come that must draw everything, changed or not
   bool closing_ = false;
   bool childRunning_ = false;
   std::uint64_t droppedSinceShown_ = 0;

@@ -1,0 +1,133 @@
+#!/bin/bash
+# Pacing of the window front-end, measured on the real program under Xvfb.
+#
+#   bench/window_pacing.sh [--to STEP] [--sound] [--shot SECONDS] [-- extra program options]
+#
+# Runs amber-horizon in its window (default: up to and including the
+# spectrum scene, about 53 s of virtual time) with a trace, then reports from
+# the trace's "present" events and the process's resource usage:
+#   - wall time against virtual time        (target: within 0.5 %)
+#   - presentation lateness, p50/p99/max    (target: p99 <= 2 ms)
+#   - CPU time of the program               (target: < 5 % of one core)
+# Exits 1 when a target is missed. BUILD_DIR picks the build (default build).
+# --shot N also saves a picture of the X screen N seconds into the run
+# (needs xwd; the PNG lands beside the trace).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD_DIR=${BUILD_DIR:-build}
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
+STEP=SpectrumScene
+SOUND=--no-sound
+SHOT=""
+EXTRA=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --to) STEP=$2; shift 2 ;;
+    --sound) SOUND=""; shift ;;
+    --shot) SHOT=$2; shift 2 ;;
+    --) shift; EXTRA=("$@"); break ;;
+    *) echo "window_pacing: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+PROGRAM="$BUILD_DIR/run/amber-horizon"
+[ -x "$PROGRAM" ] || PROGRAM="$BUILD_DIR/amber-horizon"
+[ -x "$PROGRAM" ] || { echo "window_pacing: build the program first ($BUILD_DIR/amber-horizon)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "window_pacing: Xvfb is not installed" >&2; exit 2; }
+
+OUT=$(mktemp -d /tmp/window-pacing-XXXXXX)
+# The demo renames files in its run directory: run it in a copy.
+RUN_DIR="$OUT/run"
+if [ -d "$BUILD_DIR/run" ]; then cp -r "$BUILD_DIR/run" "$RUN_DIR"; else mkdir -p "$RUN_DIR"; fi
+[ -x "$RUN_DIR/amber-horizon" ] || cp "$PROGRAM" "$RUN_DIR/amber-horizon"
+export COMSPEC="${COMSPEC:-$RUN_DIR/COMMAND}"
+
+# A private X server on a free display.
+XVFB_PID=""
+cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; wait 2>/dev/null || true; }
+trap cleanup EXIT
+for attempt in $(seq 1 40); do
+  n=$(( 3300 + (RANDOM % 3000) ))
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  exec 3> "$OUT/display"
+  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  exec 3>&-
+  for _ in $(seq 1 100); do
+    [ -s "$OUT/display" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ "$(tr -d '\n' < "$OUT/display")" = "$n" ]; then export DISPLAY=":$n"; break; fi
+  kill "$XVFB_PID" 2>/dev/null || true; XVFB_PID=""
+done
+[ -n "$XVFB_PID" ] || { echo "window_pacing: Xvfb would not start" >&2; exit 2; }
+
+# The program's window mode, or the stand-in driver while it has none.
+cd "$RUN_DIR"
+COMMAND=("./amber-horizon" --seed 1000 --trace "$OUT/trace.jsonl" --to "$STEP" $SOUND "${EXTRA[@]}")
+timeout 20 ./amber-horizon --seed 1000 --trace "$OUT/probe.jsonl" --to StartGraphics --no-sound >/dev/null 2>&1 || true
+if ! grep -q '"ev":"present"' "$OUT/probe.jsonl" 2>/dev/null; then
+  echo "window_pacing: the program shows no window yet; using bench/window_pacing_driver.cpp" >&2
+  c++ -std=c++20 -O2 -I"$ROOT/src" -I"$BUILD_DIR/generated" $(pkg-config --cflags sdl2 libpng adplug) \
+    "$ROOT/bench/window_pacing_driver.cpp" -o "$OUT/driver" \
+    "$BUILD_DIR/libamber_window.a" "$BUILD_DIR/libamber_core.a" $(pkg-config --libs sdl2 libpng adplug) -lpthread
+  COMMAND=("$OUT/driver" "$OUT/trace.jsonl" "$STEP" $SOUND)
+fi
+
+if [ -n "$SHOT" ]; then
+  ( sleep "$SHOT"
+    if command -v xwd >/dev/null; then
+      xwd -root -silent -display "$DISPLAY" > "$OUT/screen.xwd" && echo "window_pacing: screen saved in $OUT/screen.xwd" >&2
+    else
+      echo "window_pacing: no xwd for --shot" >&2
+    fi ) &
+fi
+
+echo "window_pacing: ${COMMAND[*]} (display $DISPLAY, output in $OUT)" >&2
+python3 - "$OUT/trace.jsonl" "${COMMAND[@]}" <<'PY'
+import json, os, subprocess, sys, time
+
+trace_path, command = sys.argv[1], sys.argv[2:]
+start = time.monotonic()
+child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+wall = time.monotonic() - start
+code = os.waitstatus_to_exitcode(status)
+
+presents, end_t, reanchors = [], None, 0
+with open(trace_path) as f:
+    for line in f:
+        e = json.loads(line)
+        if e.get("ev") == "present":
+            presents.append(e)
+        elif e.get("ev") == "pacing":
+            reanchors += 1
+        if "t" in e:
+            end_t = e["t"]
+if len(presents) < 2:
+    print("window_pacing: no presents in the trace", file=sys.stderr)
+    sys.exit(1)
+
+span_virtual = presents[-1]["t"] - presents[0]["t"]
+span_wall = presents[-1]["at"] - presents[0]["at"]
+drift = (span_wall - span_virtual) / span_virtual * 100.0
+late = sorted(e["late"] for e in presents)
+def pct(p): return late[min(len(late) - 1, int(p / 100.0 * len(late)))]
+cpu = usage.ru_utime + usage.ru_stime
+cpu_share = cpu / wall * 100.0
+dropped = sum(e.get("dropped", 0) for e in presents)
+redrawn = sum(1 for e in presents if e.get("redrawn"))
+
+print(f"exit code                {code}")
+print(f"virtual time             {span_virtual / 1000:.3f} s (first to last present; run ends at {end_t / 1000:.3f} s)")
+print(f"wall time                {span_wall / 1000:.3f} s (same presents; process {wall:.3f} s)")
+print(f"wall vs virtual          {drift:+.4f} %   (target within 0.5 %)")
+print(f"presents                 {len(presents)} ({redrawn} redrawn, {dropped} dropped, {reanchors} re-anchors)")
+print(f"lateness p50/p99/max     {pct(50):.3f} / {pct(99):.3f} / {late[-1]:.3f} ms   (target p99 <= 2 ms)")
+print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core   (target < 5 %)")
+ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and cpu_share < 5.0
+print("window_pacing:", "PASS" if ok else "FAIL")
+sys.exit(0 if ok else 1)
+PY
