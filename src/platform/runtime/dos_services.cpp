@@ -1,18 +1,14 @@
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/runtime/child_run.h"
 #include "platform/runtime/runtime_state.h"
-
-extern char** environ;
 
 namespace amber {
 
@@ -95,34 +91,16 @@ std::int16_t Exec(std::string_view program, std::string_view commandTail) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  // The child gets the break handling the system had before we took it over.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  sigset_t noMask;
-  sigemptyset(&noMask);
-  posix_spawnattr_setsigmask(&attr, &noMask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
   if (m.frontEnd()) m.frontEnd()->childRunStarting(m);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  std::int16_t result = 0;
-  if (rc != 0) {
-    result = DosErrorFor(rc, path);
-  } else {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  const runtime::ChildRunResult run = runtime::RunChildToItsEnd(path.c_str(), argv);
   if (m.frontEnd()) m.frontEnd()->childRunEnded(m);
-  return result;
+  // A stop signal while the child ran ends the program now, as it would have
+  // at the next refresh without the child.
+  if (run.stopSignal != 0) {
+    m.requestTermination();
+    throw machine::TerminationRequest{};
+  }
+  return run.spawnError != 0 ? DosErrorFor(run.spawnError, path) : 0;
 }
 
 void Assign(FileRec& file, std::string_view name) {
@@ -137,15 +115,24 @@ std::int16_t Reset(FileRec& file) {
   struct stat st{};
   if (stat(file.name.c_str(), &st) != 0) {
     result = DosErrorFor(errno, file.name);
-  } else if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    // A directory, or a file marked read-only: DOS refuses read-write access.
+  } else if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    // A directory, or a file marked read-only (no write permission for
+    // anyone, whoever runs us): DOS refuses read-write access. Anything else
+    // that is not a plain file (a pipe, a terminal, a device) is refused the
+    // same way: reading one could wait for ever.
     result = kAccessDenied;
   } else {
-    const int fd = open(file.name.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    const int fd = open(file.name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat opened{};
+    if (fd < 0) {
       result = DosErrorFor(errno, file.name);
-    else
+    } else if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      // Replaced by something else since we looked.
+      close(fd);
+      result = kAccessDenied;
+    } else {
       file.handle = fd;
+    }
   }
   m.traceEvent("file", {{"name", std::string_view(file.name)}, {"result", static_cast<int>(result)}});
   return result;
