@@ -1,6 +1,8 @@
 #include "platform/machine/trace.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 
@@ -80,6 +82,8 @@ void Trace::openFile(const std::string& path) {
   auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
   if (!*f) throw std::runtime_error("cannot write the trace file " + path);
   file_ = std::move(f);
+  path_ = path;
+  error_.clear();
 }
 
 void Trace::event(Nanos time, std::string_view ev, std::initializer_list<TraceField> fields) {
@@ -94,6 +98,7 @@ void Trace::event(Nanos time, std::string_view ev, std::initializer_list<TraceFi
     }
     line += "}\n";
     *file_ << line;
+    checkFile();
   }
   if (keep_) {
     TraceEvent e;
@@ -113,7 +118,18 @@ std::vector<TraceEvent> Trace::eventsOf(std::string_view ev) const {
 }
 
 void Trace::flush() {
-  if (file_) file_->flush();
+  if (!file_) return;
+  file_->flush();
+  checkFile();
+}
+
+void Trace::checkFile() {
+  if (*file_ || !error_.empty()) return;
+  // The stream keeps no reason; the last failed write left it in errno.
+  const int err = errno;
+  error_ = "cannot write the trace file " + path_ + (err != 0 ? std::string(": ") + std::strerror(err) : "");
+  // What follows would be lost as well: stop writing.
+  file_.reset();
 }
 
 }  // namespace amber::machine

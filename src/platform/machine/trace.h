@@ -51,9 +51,16 @@ class Trace {
   const std::vector<TraceEvent>& events() const { return events_; }
   std::vector<TraceEvent> eventsOf(std::string_view ev) const;
   void flush();
+  // Why the trace file could not be written in full (the disk full, ...);
+  // empty while all is well. Writing stops at the first failure.
+  const std::string& error() const { return error_; }
 
  private:
+  void checkFile();
+
   std::unique_ptr<std::ofstream> file_;
+  std::string path_;
+  std::string error_;
   bool keep_ = false;
   bool muted_ = false;
   std::vector<TraceEvent> events_;
