@@ -1,0 +1,206 @@
+// A stop signal (SIGTERM, SIGINT) while each step of the demo runs: the real
+// program, headless, held still at the middle of the step and signalled
+// there. Whatever it was doing, it ends with 255 through its exit handler,
+// once, back in text mode, with nothing of its own left running and the
+// terminal as it was. A signal while the picture viewer runs ends the viewer
+// too, and leaves it under the name it had, for the next run to put right.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_dir_copy.h"
+#include "support/screenshot_gate.h"
+#include "support/watched_child.h"
+
+namespace amber {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunDirCopy;
+using testing::TraceLine;
+
+const fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+
+// A viewer that notes its name and its process, then, while the file "hold"
+// exists, waits as a viewer waits for its user (here: for ever).
+constexpr const char* kViewer =
+    "#!/bin/sh\n"
+    "printf '%s\\n' \"$0\" >> viewer.log\n"
+    "echo $$ > viewer.pid\n"
+    "[ -e hold ] && exec sleep 600\n"
+    "exit 0\n";
+
+void InstallViewer(const RunDirCopy& run) {
+  const fs::path viewer = run.path() / "orbix.dat";
+  fs::remove(viewer);
+  std::ofstream(viewer) << kViewer;
+  fs::permissions(viewer, kExecutable);
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct StepSpan {
+  std::string name;
+  double from = 0;  // virtual ms
+  double to = 0;    // when the next step begins
+};
+
+// The steps of a whole seeded run, with their stretches of virtual time.
+std::vector<StepSpan> StepSpans(RunDirCopy& run) {
+  const auto result = run.run({"--headless", "--seed", "1", "--trace", run.file("reference.jsonl")});
+  std::vector<StepSpan> spans;
+  if (!result.ended || result.exitStatus != 0) return spans;
+  for (const TraceLine& l : run.trace("reference.jsonl")) {
+    if (l["ev"] == "step") {
+      if (!spans.empty()) spans.back().to = l.number("t");
+      spans.push_back({l["name"], l.number("t"), l.number("t")});
+    }
+    if (l["ev"] == "exit" && !spans.empty()) spans.back().to = l.number("t");
+  }
+  fs::remove(run.file("reference.jsonl"));
+  return spans;
+}
+
+// How a stopped run must have ended, read from its trace.
+void ExpectEndedThroughTheExitHandler(const std::vector<TraceLine>& trace, const std::string& step) {
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back()["ev"], "exit");
+  EXPECT_EQ(trace.back()["code"], "255");
+  std::string lastStep;
+  std::string lastMode;
+  int closes = 0;
+  for (const TraceLine& l : trace) {
+    if (l["ev"] == "step") lastStep = l["name"];
+    if (l["ev"] == "mode") lastMode = l["mode"];
+    if (l["ev"] == "graph" && l["op"] == "CloseGraph") {
+      ++closes;
+      EXPECT_EQ(l["open"], "true");
+    }
+  }
+  EXPECT_EQ(lastStep, step) << "the run ended in the step it was stopped in";
+  EXPECT_EQ(lastMode, "3") << "the exit handler put the text mode back";
+  EXPECT_EQ(closes, 1) << "the exit handler ran once";
+}
+
+struct StopCase {
+  const char* step;
+  int signal;
+};
+
+// Every step that lasts on the machine. The processor check, the graphics
+// start-up and the two mode sets take no time there: no refresh falls inside
+// them, and a stop is acted on at a refresh.
+const StopCase kStopCases[] = {
+    {"ZoomTitle", SIGTERM},     {"ZoomTitle", SIGINT},     {"BarsAndTitle", SIGTERM},
+    {"BarsAndTitle", SIGINT},   {"StarsTitle", SIGTERM},   {"StarsTitle", SIGINT},
+    {"StarField", SIGTERM},     {"StarField", SIGINT},     {"FirstTextScreen", SIGTERM},
+    {"FirstTextScreen", SIGINT}, {"SpectrumScene", SIGTERM}, {"SpectrumScene", SIGINT},
+    {"SpinningSign", SIGTERM},  {"SpinningSign", SIGINT},  {"ModemAdvert", SIGTERM},
+    {"ModemAdvert", SIGINT},    {"PlasmaScene", SIGTERM},  {"PlasmaScene", SIGINT},
+    {"PictureShow", SIGTERM},   {"PictureShow", SIGINT},   {"NoiseScene", SIGTERM},
+    {"NoiseScene", SIGINT},     {"CreditsScreen", SIGTERM}, {"CreditsScreen", SIGINT},
+};
+
+std::string CaseName(const StopCase& c) {
+  return std::string(c.step) + (c.signal == SIGTERM ? "_SIGTERM" : "_SIGINT");
+}
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << CaseName(c); }
+
+class StopSignal : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignal, InTheMiddleOfTheStepEndsTheRunThroughTheExitHandler) {
+  const StopCase& c = GetParam();
+  RunDirCopy run("stop");
+  InstallViewer(run);
+  const std::vector<StepSpan> spans = StepSpans(run);
+  const StepSpan* span = nullptr;
+  for (const StepSpan& s : spans)
+    if (s.name == c.step) span = &s;
+  ASSERT_NE(span, nullptr) << "no step " << c.step << " in a reference run";
+  const long at = static_cast<long>((span->from + span->to) / 2);
+
+  testing::ScreenshotGate gate(run.file("gate.png"));
+  ASSERT_TRUE(gate.ready());
+  testing::WatchedChild child({run.program(), "--headless", "--seed", "1", "--trace", run.file("trace.jsonl"),
+                               "--screenshot-at", std::to_string(at) + ":" + gate.path()},
+                              run.outputFile());
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitUntil([&] { return child.holdsOpen(gate.path()); }))
+      << "the run never got to " << at << " ms: " << run.output();
+  child.signal(c.signal);
+  const auto result = child.waitForEnd(std::chrono::seconds(60), [&] { gate.drain(); });
+
+  ASSERT_TRUE(result.ended) << "the run did not end";
+  EXPECT_FALSE(result.signalled) << "it ended by itself, through its exit path";
+  EXPECT_EQ(result.exitStatus, 255) << run.output();
+  ExpectEndedThroughTheExitHandler(run.trace("trace.jsonl"), c.step);
+  EXPECT_EQ(testing::RunningProcessesOfGroup(child.pid()), std::vector<pid_t>{}) << "nothing of the run is left";
+  EXPECT_TRUE(child.terminalUnchanged());
+  // The viewer is under one of its two names (the interlude renames it).
+  EXPECT_NE(fs::exists(run.path() / "orbix.dat"), fs::exists(run.path() / "gifs.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StopSignal, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& p) { return CaseName(p.param); });
+
+class StopSignalDuringTheViewer : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalDuringTheViewer, EndsTheViewerAndTheNextRunPutsItsNameBack) {
+  const int sig = GetParam();
+  RunDirCopy run("stop-viewer");
+  InstallViewer(run);
+  std::ofstream(run.path() / "hold") << "";
+  const fs::path pidFile = run.path() / "viewer.pid";
+  {
+    testing::WatchedChild child({run.program(), "--headless", "--seed", "1", "--from", "PictureShow", "--to",
+                                 "PictureShow", "--trace", run.file("trace.jsonl")},
+                                run.outputFile());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitUntil([&] { return !Slurp(pidFile).empty(); })) << "the viewer never ran: " << run.output();
+    const pid_t viewer = std::stoi(Slurp(pidFile));
+    child.signal(sig);
+    const auto result = child.waitForEnd(std::chrono::seconds(60));
+
+    ASSERT_TRUE(result.ended) << "the run waited for the viewer";
+    EXPECT_EQ(result.exitStatus, 255) << run.output();
+    EXPECT_FALSE(testing::ProcessRunning(viewer)) << "the viewer was left running";
+    EXPECT_EQ(testing::RunningProcessesOfGroup(child.pid()), std::vector<pid_t>{});
+    EXPECT_TRUE(child.terminalUnchanged());
+    const auto trace = run.trace("trace.jsonl");
+    ExpectEndedThroughTheExitHandler(trace, "PictureShow");
+    std::string lastRun;
+    for (const TraceLine& l : trace)
+      if (l["ev"] == "exec") lastRun = l["tail"];
+    EXPECT_EQ(lastRun, "/C gifs.exe");
+  }
+  // The viewer keeps the name it had when the run ended.
+  EXPECT_FALSE(fs::exists(run.path() / "orbix.dat"));
+  ASSERT_EQ(Slurp(run.path() / "gifs.exe"), kViewer);
+
+  // The next run's interlude still shows it, and gives it its name back.
+  fs::remove(run.path() / "hold");
+  const auto next = run.run({"--headless", "--seed", "1", "--from", "PictureShow", "--to", "PictureShow"});
+  ASSERT_TRUE(next.ended);
+  EXPECT_EQ(next.exitStatus, 0) << run.output();
+  EXPECT_EQ(Slurp(run.path() / "viewer.log"), "./gifs.exe\n./gifs.exe\n");
+  EXPECT_EQ(Slurp(run.path() / "orbix.dat"), kViewer);
+  EXPECT_FALSE(fs::exists(run.path() / "gifs.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalDuringTheViewer, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+}  // namespace
+}  // namespace amber
