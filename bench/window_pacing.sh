@@ -31,8 +31,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-PROGRAM="$BUILD_DIR/run/amber-horizon"
-[ -x "$PROGRAM" ] || PROGRAM="$BUILD_DIR/amber-horizon"
+PROGRAM="$BUILD_DIR/amber-horizon"
 [ -x "$PROGRAM" ] || { echo "window_pacing: build the program first ($BUILD_DIR/amber-horizon)" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "window_pacing: Xvfb is not installed" >&2; exit 2; }
 
@@ -40,7 +39,8 @@ OUT=$(mktemp -d /tmp/window-pacing-XXXXXX)
 # The demo renames files in its run directory: run it in a copy.
 RUN_DIR="$OUT/run"
 if [ -d "$BUILD_DIR/run" ]; then cp -r "$BUILD_DIR/run" "$RUN_DIR"; else mkdir -p "$RUN_DIR"; fi
-[ -x "$RUN_DIR/amber-horizon" ] || cp "$PROGRAM" "$RUN_DIR/amber-horizon"
+# The program just built, whatever copy the run directory holds.
+cp "$PROGRAM" "$RUN_DIR/amber-horizon"
 export COMSPEC="${COMSPEC:-$RUN_DIR/COMMAND}"
 
 # A private X server on a free display.

@@ -34,9 +34,17 @@ PixelRect SurfacePresenter::pictureRect() const {
   return FitFourByThree(w, h);
 }
 
-void SurfacePresenter::markRows(int first, int last) {
-  if (dirtyFirst_ < 0 || first < dirtyFirst_) dirtyFirst_ = first;
-  if (last > dirtyLast_) dirtyLast_ = last;
+void SurfacePresenter::addDirty(const SDL_Rect& r) {
+  // Rows of one source row come one after another with the same columns: grow
+  // the last rectangle down rather than start a new one.
+  if (!dirty_.empty()) {
+    SDL_Rect& last = dirty_.back();
+    if (last.x == r.x && last.w == r.w && last.y + last.h == r.y) {
+      last.h += r.h;
+      return;
+    }
+  }
+  dirty_.push_back(r);
 }
 
 void SurfacePresenter::clear() {
@@ -90,33 +98,66 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
 
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
   const auto width = static_cast<std::size_t>(frame.width);
-  int converted = -1;  // the source row now in rowBuffer_
+  int spanOf = -1;  // the source row whose changed columns are in first..last
+  int first = 0, last = -1;
+  int outFirst = 0, outLast = -1;
   for (int y = 0; y < rect_.height; ++y) {
     const int sy = sourceRow_[static_cast<std::size_t>(y)];
     const std::uint8_t* src = frame.pixels.data() + static_cast<std::size_t>(sy) * width;
-    if (!all && std::memcmp(src, onScreen->pixels.data() + static_cast<std::size_t>(sy) * width, width) == 0)
-      continue;
-    if (sy != converted) {
-      for (std::size_t x = 0; x < rowBuffer_.size(); ++x) rowBuffer_[x] = lut_[src[sourceColumn_[x]]];
-      converted = sy;
+    if (sy != spanOf) {
+      spanOf = sy;
+      if (all) {
+        first = 0;
+        last = frame.width - 1;
+      } else {
+        const std::uint8_t* old = onScreen->pixels.data() + static_cast<std::size_t>(sy) * width;
+        first = 0;
+        last = -1;
+        if (std::memcmp(src, old, width) != 0) {
+          first = 0;
+          while (src[first] == old[first]) ++first;
+          last = frame.width - 1;
+          while (src[last] == old[last]) --last;
+        }
+      }
+      if (last >= first) {
+        // The output columns showing source columns first..last.
+        const auto begin = sourceColumn_.begin();
+        outFirst = static_cast<int>(std::lower_bound(begin, sourceColumn_.end(), first) - begin);
+        outLast = static_cast<int>(std::upper_bound(begin, sourceColumn_.end(), last) - begin) - 1;
+        for (int x = outFirst; x <= outLast; ++x)
+          rowBuffer_[static_cast<std::size_t>(x)] = lut_[src[sourceColumn_[static_cast<std::size_t>(x)]]];
+      }
     }
-    auto* dst = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(rect_.y + y) * s->pitch +
-                static_cast<std::ptrdiff_t>(rect_.x) * 4;
-    std::memcpy(dst, rowBuffer_.data(), rowBuffer_.size() * 4);
-    markRows(rect_.y + y, rect_.y + y);
+    if (last < first || outLast < outFirst) continue;
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                 static_cast<std::ptrdiff_t>(rect_.y + y) * s->pitch) +
+                rect_.x + outFirst;
+    std::memcpy(dst, rowBuffer_.data() + outFirst, static_cast<std::size_t>(outLast - outFirst + 1) * 4);
+    if (!all) addDirty(SDL_Rect{rect_.x + outFirst, rect_.y + y, outLast - outFirst + 1, 1});
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  if (all) {
+    dirty_.clear();
+    dirty_.push_back(SDL_Rect{rect_.x, rect_.y, rect_.width, rect_.height});
+  }
 }
 
 void SurfacePresenter::present() {
+  // Each rectangle is one request to the display server; past a few dozen,
+  // one covering them all is cheaper.
+  constexpr std::size_t kMaxRects = 48;
   if (wholeSurfaceDirty_) {
     SDL_UpdateWindowSurface(window_);
-  } else if (dirtyFirst_ >= 0) {
-    const SDL_Rect r{rect_.x, dirtyFirst_, rect_.width, dirtyLast_ - dirtyFirst_ + 1};
-    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  } else if (dirty_.size() > kMaxRects) {
+    SDL_Rect u = dirty_.front();
+    for (const SDL_Rect& r : dirty_) SDL_UnionRect(&u, &r, &u);
+    SDL_UpdateWindowSurfaceRects(window_, &u, 1);
+  } else if (!dirty_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, dirty_.data(), static_cast<int>(dirty_.size()));
   }
   wholeSurfaceDirty_ = false;
-  dirtyFirst_ = dirtyLast_ = -1;
+  dirty_.clear();
 }
 
 RgbImage SurfacePresenter::capture() {

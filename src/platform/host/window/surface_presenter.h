@@ -12,7 +12,7 @@
 namespace amber::host {
 
 // Draws straight into the window's own pixels (shared memory with the display
-// server) and hands over only the rows that changed. For hosts whose graphics
+// server) and hands over only the parts of rows that changed. For hosts whose graphics
 // are rendered by the processor anyway, where a renderer would stretch and
 // copy the whole window every frame.
 class SurfacePresenter final : public Presenter {
@@ -30,7 +30,7 @@ class SurfacePresenter final : public Presenter {
   explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
   SDL_Surface* surface();
   void layout(SDL_Surface* s, const machine::Frame& frame);
-  void markRows(int first, int last);
+  void addDirty(const SDL_Rect& r);
 
   SDL_Window* window_;
   // The layout the surface was last drawn with; any change redraws it all.
@@ -44,8 +44,7 @@ class SurfacePresenter final : public Presenter {
   std::vector<int> sourceRow_;     // per output row of the picture
   std::vector<std::uint32_t> rowBuffer_;
   std::array<std::uint32_t, 256> lut_{};
-  int dirtyFirst_ = -1;  // output rows changed since the last present
-  int dirtyLast_ = -1;
+  std::vector<SDL_Rect> dirty_;  // parts of the window changed since the last present
   bool wholeSurfaceDirty_ = false;
 };
 

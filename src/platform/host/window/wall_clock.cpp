@@ -1,5 +1,7 @@
 #include "platform/host/window/wall_clock.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -9,6 +11,12 @@ std::int64_t WallNanos() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void TightenTimerSlack() {
+  // The kernel may otherwise let a timed sleep overrun by up to 50 us to
+  // group wake-ups; 1 us keeps the refreshes on their marks.
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 }
 
 void SleepUntilWall(std::int64_t when) {

@@ -68,6 +68,7 @@ bool WindowFrontEnd::open(std::string* error) {
     videoSubsystem_.reset();
     return false;
   }
+  TightenTimerSlack();
   // Keys are translated from their positions; no text input (and no IME) needed.
   SDL_StopTextInput();
   if (options_.sound) {
@@ -156,6 +157,7 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   }
 
   SleepUntilWall(wake);
+  const std::int64_t woke = WallNanos();
   if (redraw) {
     presenter.present();
     if (dirty) --redrawsDue_;
@@ -170,6 +172,7 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
                                    {"due", MillisSince(pacer_.origin(), due)},
                                    {"at", MillisSince(pacer_.origin(), at)},
                                    {"late", static_cast<double>(at - due) * 1e-6},
+                                   {"woke", static_cast<double>(woke - due) * 1e-6},
                                    {"redrawn", redraw},
                                    {"dropped", static_cast<std::int64_t>(droppedSinceShown_)}});
     droppedSinceShown_ = 0;
