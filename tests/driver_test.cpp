@@ -122,6 +122,27 @@ TEST(StartGraphics, AMissingDriverAsksForItsDirectoryUntilFound) {
                                              err, prompt, dir.string(), ""};
   EXPECT_EQ(t.consoleLines(), expected);
   EXPECT_EQ(t.trace().eventsOf("exit").back().integer("code"), 0);
+
+  // Before each of the three attempts: the driver and the four fonts, in
+  // order, then InitGraph with the path typed at the previous prompt.
+  std::vector<std::string> calls;
+  for (const machine::TraceEvent& e : t.trace().eventsOf("graph")) {
+    const std::string op = e.text("op");
+    if (op == "RegisterBGIdriver" || op == "RegisterBGIfont") calls.push_back(op + " " + e.text("name"));
+    if (op == "InitGraph") calls.push_back("InitGraph " + e.text("path"));
+  }
+  std::vector<std::string> expectedCalls;
+  for (const std::string& path : {std::string(), std::string("/nowhere"), std::string()}) {
+    for (const char* reg : {"RegisterBGIdriver EGAVGA", "RegisterBGIfont GOTH", "RegisterBGIfont SANS",
+                            "RegisterBGIfont LITT", "RegisterBGIfont TRIP"})
+      expectedCalls.push_back(reg);
+    expectedCalls.push_back("InitGraph " + path);
+  }
+  for (const char* reg : {"RegisterBGIdriver EGAVGA", "RegisterBGIfont GOTH", "RegisterBGIfont SANS",
+                          "RegisterBGIfont LITT", "RegisterBGIfont TRIP"})
+    expectedCalls.push_back(reg);
+  expectedCalls.push_back("InitGraph " + dir.string());
+  EXPECT_EQ(calls, expectedCalls);
 }
 
 TEST(StartGraphics, TheBreakKeyAtThePromptEndsWith255) {
