@@ -43,7 +43,9 @@ if [ "$leaks" -eq 0 ]; then
   echo "sanitize: LeakSanitizer cannot run here; leak checks are off" >&2
 fi
 
-ASAN_OPTIONS="$common:detect_leaks=$leaks:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+# Test processes that drew with Mesa's OpenGL skip the leak check (see
+# tests/support/leak_check_gl.cpp); scripts/valgrind.sh covers them.
+ASAN_OPTIONS="$common:detect_leaks=$leaks:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
 UBSAN_OPTIONS="$common:suppressions=$SUPPRESSIONS/ubsan.supp"
 LSAN_OPTIONS="suppressions=$SUPPRESSIONS/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS

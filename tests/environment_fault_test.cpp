@@ -5,9 +5,11 @@
 // silence, step for step as a headless run of the same stretch.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,11 +48,12 @@ const EnvironmentCase kEnvironmentCases[] = {
 
 void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.name; }
 
-// The trace without the window's own events (when each frame was shown).
-std::vector<std::string> MachineEvents(const std::vector<TraceLine>& trace) {
+// The events of a trace, but for kinds that only a window writes (when each
+// frame was shown, a summary of the window's run): those of `kinds`.
+std::vector<std::string> EventsOfKinds(const std::vector<TraceLine>& trace, const std::set<std::string>& kinds) {
   std::vector<std::string> events;
   for (const TraceLine& l : trace) {
-    if (l["ev"] == "present") continue;
+    if (!kinds.contains(l["ev"])) continue;
     std::string e;
     for (const auto& [k, v] : l.fields) e += k + "=" + v + " ";
     events.push_back(e);
@@ -73,6 +76,14 @@ TEST_P(MissingHardware, TheWindowRunFailsAsWithoutAVgaCardOrGoesOnInSilence) {
   if (c.display) {
     display.emplace();
     ASSERT_TRUE(display->running()) << "Xvfb did not start";
+  }
+  // In a sanitizer build, a window run draws with Mesa's OpenGL, whose
+  // leaks LeakSanitizer cannot tell from ours (tests/support/leak_check_gl.cpp):
+  // the program's leak check is left to scripts/valgrind.sh there.
+  std::optional<testing::ScopedEnv> noLeakCheck;
+  if (c.exitStatus == 0) {
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+      noLeakCheck.emplace("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
   }
   std::vector<std::unique_ptr<testing::ScopedEnv>> environment;
   for (const auto& [name, value] : c.environment) environment.push_back(std::make_unique<testing::ScopedEnv>(name, value));
@@ -98,8 +109,11 @@ TEST_P(MissingHardware, TheWindowRunFailsAsWithoutAVgaCardOrGoesOnInSilence) {
   args.insert(args.begin(), "--headless");
   args.insert(args.end(), {"--trace", run.file("headless.jsonl")});
   ASSERT_EQ(run.run(args).exitStatus, 0) << run.output();
-  const auto window = MachineEvents(trace);
-  const auto headless = MachineEvents(run.trace("headless.jsonl"));
+  const auto headlessTrace = run.trace("headless.jsonl");
+  std::set<std::string> kinds;
+  for (const TraceLine& l : headlessTrace) kinds.insert(l["ev"]);
+  const auto window = EventsOfKinds(trace, kinds);
+  const auto headless = EventsOfKinds(headlessTrace, kinds);
   EXPECT_GT(window.size(), 1000u);
   EXPECT_TRUE(window == headless) << "the silent run differs from the headless one";
 }
