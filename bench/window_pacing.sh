@@ -11,7 +11,7 @@
 #   - CPU time of the program               (target: < 5 % of one core)
 # Exits 1 when a target is missed. BUILD_DIR picks the build (default build).
 # --shot N also saves a picture of the X screen N seconds into the run
-# (needs xwd; the PNG lands beside the trace).
+# (with ImageMagick's import, or xwd; it lands beside the trace).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -78,10 +78,12 @@ fi
 
 if [ -n "$SHOT" ]; then
   ( sleep "$SHOT"
-    if command -v xwd >/dev/null; then
+    if command -v import >/dev/null; then
+      import -display "$DISPLAY" -window root "$OUT/screen.png" && echo "window_pacing: screen saved in $OUT/screen.png" >&2
+    elif command -v xwd >/dev/null; then
       xwd -root -silent -display "$DISPLAY" > "$OUT/screen.xwd" && echo "window_pacing: screen saved in $OUT/screen.xwd" >&2
     else
-      echo "window_pacing: no xwd for --shot" >&2
+      echo "window_pacing: neither import nor xwd for --shot" >&2
     fi ) &
 fi
 
@@ -96,7 +98,7 @@ _, status, usage = os.wait4(child.pid, 0)
 wall = time.monotonic() - start
 code = os.waitstatus_to_exitcode(status)
 
-presents, end_t, reanchors = [], None, 0
+presents, end_t, reanchors, window = [], None, 0, {}
 with open(trace_path) as f:
     for line in f:
         e = json.loads(line)
@@ -104,6 +106,8 @@ with open(trace_path) as f:
             presents.append(e)
         elif e.get("ev") == "pacing":
             reanchors += 1
+        elif e.get("ev") == "window":
+            window = e
         if "t" in e:
             end_t = e["t"]
 if len(presents) < 2:
@@ -126,6 +130,10 @@ print(f"wall time                {span_wall / 1000:.3f} s (same presents; proces
 print(f"wall vs virtual          {drift:+.4f} %   (target within 0.5 %)")
 print(f"presents                 {len(presents)} ({redrawn} redrawn, {dropped} dropped, {reanchors} re-anchors)")
 print(f"lateness p50/p99/max     {pct(50):.3f} / {pct(99):.3f} / {late[-1]:.3f} ms   (target p99 <= 2 ms)")
+if window:
+    sound = "silent" if not window.get("sound") else \
+        f"{window.get('audio_underruns')} underruns, {window.get('audio_dropped')} samples dropped"
+    print(f"presenter, sound         {window.get('presenter')}; {sound}")
 print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core   (target < 5 %)")
 ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and cpu_share < 5.0
 print("window_pacing:", "PASS" if ok else "FAIL")

@@ -26,6 +26,7 @@
 #include "platform/host/common/frame_to_rgb.h"
 #include "platform/host/window/key_map.h"
 #include "platform/host/window/picture_rect.h"
+#include "platform/host/window/rate_matcher.h"
 #include "platform/host/window/screenshot.h"
 #include "platform/host/window/window_front_end.h"
 #include "platform/machine/machine.h"
@@ -581,7 +582,7 @@ TEST_F(WindowTest, QueuesTheChipsSoundWithoutLettingItPileUp) {
     EXPECT_LE(audio.queuedSamples(), audio.ceilingSamples()) << "after refresh " << i;
   }
   // The queue was primed with its cushion of silence, and the device plays from it.
-  EXPECT_GE(audio.paddedSamples(), audio.floorSamples());
+  EXPECT_GE(audio.paddedSamples(), audio.cushionSamples());
   EXPECT_LT(audio.queuedSamples(), audio.queuedTotal());
   EXPECT_GT(audio.queuedTotal(), audio.paddedSamples());
   // About 30 ms at most between a sample reaching us and the speaker.
@@ -699,6 +700,31 @@ TEST(WindowPicture, FitsFourByThreeAndStretchesEachModeWithoutLosingLines) {
     for (int x = 0; x < 640; x += 37) ASSERT_EQ(image.at(x, y), image.at(0, y));
   }
   EXPECT_EQ(row, 199);
+}
+
+TEST(WindowSound, RateMatchingStretchesByTheFactorAskedWithoutSeamsBetweenChunks) {
+  // A slow ramp cut into refresh-sized chunks.
+  std::vector<std::int16_t> ramp(20 * 829);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>(i / 2);
+
+  host::RateMatcher same;
+  std::vector<std::int16_t> out;
+  for (std::size_t at = 0; at < ramp.size(); at += 829) same.process(ramp.data() + at, 829, 1.0, out);
+  EXPECT_EQ(out, ramp);
+
+  for (const double speed : {1.013, 0.987}) {
+    host::RateMatcher matcher;
+    out.clear();
+    for (std::size_t at = 0; at < ramp.size(); at += 829) matcher.process(ramp.data() + at, 829, speed, out);
+    EXPECT_NEAR(static_cast<double>(out.size()), static_cast<double>(ramp.size()) * speed, 2.0) << speed;
+    // Still the ramp, sampled a little closer or further apart: no step anywhere,
+    // chunk boundaries included.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      const int step = out[i] - out[i - 1];
+      ASSERT_GE(step, 0) << "at " << i;
+      ASSERT_LE(step, 1) << "at " << i;
+    }
+  }
 }
 
 TEST(WindowScreenshots, NumberOnePastTheHighestAlreadyThere) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/host/window/wall_clock.h"
+
 namespace amber::host {
 namespace {
 
@@ -34,14 +36,15 @@ bool AudioOut::open(int sampleRate, std::string* error) {
     return false;
   }
   deviceBuffer_ = have.samples;
+  sampleRate_ = sampleRate;
   // The queue is fed once a refresh (14-17 ms), about one refresh ahead of the
   // wall clock. Just before a feed it holds the cushion less up to one device
   // period (the device takes whole periods); right after, one refresh more.
-  // Below the floor it is about to run dry; above the ceiling it is growing.
+  // Above the ceiling it is growing.
   const std::size_t devicePeriod = static_cast<std::size_t>(deviceBuffer_);
-  floor_ = std::max(devicePeriod, MillisToSamples(sampleRate, 4));
   cushion_ = std::max(2 * devicePeriod + MillisToSamples(sampleRate, 2), MillisToSamples(sampleRate, 12));
-  ceiling_ = cushion_ + MillisToSamples(sampleRate, 20);
+  // A refresh at the slowest rate (60 Hz), one device period of jitter, 2 ms more.
+  ceiling_ = cushion_ + MillisToSamples(sampleRate, 19) + devicePeriod;
   silence_.assign(cushion_, 0);
   return true;
 }
@@ -73,17 +76,50 @@ void AudioOut::queueSilence(std::size_t count) {
   }
 }
 
+void AudioOut::startEstimate() {
+  estimateWall_ = WallNanos();
+  estimatePlayed_ = queuedTotal_ - queuedSamples();
+}
+
+double AudioOut::speedFor(std::size_t queued) {
+  // The device's rate, from what it played since the sound started (after a
+  // second, the device taking whole periods no longer matters much).
+  const std::int64_t elapsed = WallNanos() - estimateWall_;
+  const std::uint64_t played = queuedTotal_ - queued - estimatePlayed_;
+  if (elapsed > 1'000'000'000 && played > 0) {
+    const double rate = static_cast<double>(played) / (static_cast<double>(elapsed) * 1e-9 * sampleRate_);
+    deviceRate_ = std::clamp(rate, 0.9, 1.1);
+  }
+  // Then a second to bring the queue back to the middle of its band (before
+  // a feed it holds the cushion less up to one device period). The level is
+  // smoothed first: it jumps by whole device periods, and the pitch must not.
+  smoothedQueue_ += (static_cast<double>(queued) - smoothedQueue_) * 0.1;
+  const double target = static_cast<double>(cushion_) - deviceBuffer_ / 2.0;
+  return std::clamp(deviceRate_ - (smoothedQueue_ - target) / sampleRate_, 0.9, 1.1);
+}
+
 void AudioOut::play(const std::int16_t* samples, std::size_t count) {
   if (device_ == 0 || count == 0) return;
   std::size_t queued = queuedSamples();
-  if (!started_ || queued < floor_) {
-    // First sound, or the device ran (nearly) dry: start over from a cushion.
+  if (!started_ || queued == 0) {
+    // First sound, or the device ran dry (it has been playing silence of its
+    // own for who knows how long): start over from a cushion.
+    if (started_) ++underruns_;
     if (queued < cushion_) queueSilence(cushion_ - queued);
     queued = std::max(queued, cushion_);
+    if (!started_) {
+      matcher_.reset();
+      startEstimate();
+      smoothedQueue_ = static_cast<double>(cushion_);
+    }
   }
+  stretched_.clear();
+  matcher_.process(samples, count, speedFor(queued), stretched_);
+  samples = stretched_.data();
+  count = stretched_.size();
   if (queued + count > ceiling_) {
-    // More than the ceiling: the device plays slower than the wall clock (or
-    // we were held up). Keep the newest samples, as the picture does.
+    // Over the ceiling all the same (we were held up): keep the newest
+    // samples, as the picture does.
     const std::size_t room = ceiling_ > queued ? ceiling_ - queued : 0;
     const std::size_t drop = count - std::min(count, room);
     dropped_ += drop;

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/window/rate_matcher.h"
+
 namespace amber::host {
 
 // The chip's mono 16-bit stream played through an SDL audio device, with only
-// a little queued: the queue is topped up once a refresh and held between a
-// floor (so the device never starves) and a ceiling (so sound never lags the
-// picture by more than about 30 ms). Samples that would overfill it are
-// dropped; when it runs dry it restarts with a short cushion of silence.
+// a little queued: the queue is topped up once a refresh and held between
+// empty and a ceiling (so sound never lags the picture by more than about
+// 30 ms), around a cushion of about 12 ms before each feed. The device's clock is not the wall
+// clock: the stream is stretched or squeezed by the rate the device is seen
+// to play at, and nudged toward the queue's middle. Should it still overfill,
+// samples are dropped; should it run dry, it restarts with a cushion of silence.
 class AudioOut {
  public:
   AudioOut() = default;
@@ -33,28 +37,41 @@ class AudioOut {
 
   // Samples waiting in SDL's queue (not counting the device's own buffer).
   std::size_t queuedSamples() const;
-  std::size_t floorSamples() const { return floor_; }
+  std::size_t cushionSamples() const { return cushion_; }
   std::size_t ceilingSamples() const { return ceiling_; }
   std::uint64_t droppedSamples() const { return dropped_; }
+  // Times the queue ran dry after the sound had started.
+  std::uint64_t underruns() const { return underruns_; }
   // Everything put in the queue so far, silence included.
   std::uint64_t queuedTotal() const { return queuedTotal_; }
   std::uint64_t paddedSamples() const { return padded_; }
   int deviceBufferSamples() const { return deviceBuffer_; }
+  // The device's playing rate as last estimated, as a multiple of its nominal rate.
+  double deviceRate() const { return deviceRate_; }
 
  private:
   void queueSilence(std::size_t count);
+  void startEstimate();
+  double speedFor(std::size_t queued);
 
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
   bool started_ = false;
   int deviceBuffer_ = 0;
-  std::size_t floor_ = 0;
   std::size_t cushion_ = 0;
   std::size_t ceiling_ = 0;
   std::uint64_t dropped_ = 0;
   std::uint64_t padded_ = 0;
   std::uint64_t queuedTotal_ = 0;
+  std::uint64_t underruns_ = 0;
   std::vector<std::int16_t> silence_;
+  std::vector<std::int16_t> stretched_;
+  RateMatcher matcher_;
+  int sampleRate_ = 0;
+  double deviceRate_ = 1.0;
+  std::int64_t estimateWall_ = 0;         // when the current estimate began
+  std::uint64_t estimatePlayed_ = 0;      // samples played by then
+  double smoothedQueue_ = 0;
 };
 
 }  // namespace amber::host

@@ -106,7 +106,15 @@ bool WindowFrontEnd::wantsAudio() const { return audio_.active(); }
 
 void WindowFrontEnd::audio(const std::int16_t* samples, std::size_t count) {
   if (closing_ || childRunning_) return;
+  const std::uint64_t underruns = audio_.underruns();
+  const std::uint64_t dropped = audio_.droppedSamples();
   audio_.play(samples, count);
+  // The sound's hiccups go in the trace, stamped like the presents.
+  if ((audio_.underruns() != underruns || audio_.droppedSamples() != dropped) && machine::HasCurrentMachine())
+    machine::CurrentMachine().traceEvent(
+        "audio", {{"underrun", audio_.underruns() != underruns},
+                  {"dropped", static_cast<std::int64_t>(audio_.droppedSamples() - dropped)},
+                  {"at", MillisSince(pacer_.origin(), WallNanos())}});
 }
 
 void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
@@ -268,7 +276,15 @@ void WindowFrontEnd::childRunEnded(machine::Machine& /*machine*/) {
   pacer_.reset();
 }
 
-void WindowFrontEnd::finish(machine::Machine& /*machine*/) {
+void WindowFrontEnd::finish(machine::Machine& machine) {
+  machine.traceEvent("window", {{"presented", static_cast<std::int64_t>(stats_.presented)},
+                                {"redrawn", static_cast<std::int64_t>(stats_.redrawn)},
+                                {"dropped", static_cast<std::int64_t>(stats_.dropped)},
+                                {"reanchors", stats_.reanchors},
+                                {"presenter", presenterName()},
+                                {"sound", audio_.active()},
+                                {"audio_underruns", static_cast<std::int64_t>(audio_.underruns())},
+                                {"audio_dropped", static_cast<std::int64_t>(audio_.droppedSamples())}});
   if (!closing_) audio_.drain(100);
   closeAll();
 }
