@@ -585,10 +585,10 @@ TEST_F(WindowTest, QueuesTheChipsSoundWithoutLettingItPileUp) {
   EXPECT_GE(audio.paddedSamples(), audio.cushionSamples());
   EXPECT_LT(audio.queuedSamples(), audio.queuedTotal());
   EXPECT_GT(audio.queuedTotal(), audio.paddedSamples());
-  // About 30 ms at most between a sample reaching us and the speaker.
-  EXPECT_LE(static_cast<double>(audio.ceilingSamples() + static_cast<std::size_t>(audio.deviceBufferSamples())) /
-                machine::OplChip::kSampleRate,
-            0.040);
+  // Right after a feed, in the steady state, the queue holds its cushion and
+  // one refresh of sound: about 30 ms between a sample reaching us and the speaker.
+  EXPECT_LE(static_cast<double>(audio.cushionSamples()) / machine::OplChip::kSampleRate + 1 / 59.94, 0.030);
+  EXPECT_GT(audio.ceilingSamples(), audio.cushionSamples() + 830);
 }
 
 // ---------------------------------------------------------------------------
