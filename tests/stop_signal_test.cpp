@@ -153,12 +153,34 @@ TEST_P(StopSignal, InTheMiddleOfTheStepEndsTheRunThroughTheExitHandler) {
 INSTANTIATE_TEST_SUITE_P(Steps, StopSignal, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& p) { return CaseName(p.param); });
 
-class StopSignalDuringTheViewer : public ::testing::TestWithParam<int> {};
+struct ViewerStopCase {
+  const char* name;
+  int signal;
+  const char* waiting;  // how the viewer waits for its user
+};
+
+// A viewer that will not be asked to end is ended all the same.
+const ViewerStopCase kViewerStopCases[] = {
+    {"SIGTERM", SIGTERM, "exec sleep 600"},
+    {"SIGINT", SIGINT, "exec sleep 600"},
+    {"SIGTERM_ToAViewerThatIgnoresIt", SIGTERM, "{ trap '' TERM INT; exec sleep 600; }"},
+};
+
+void PrintTo(const ViewerStopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopSignalDuringTheViewer : public ::testing::TestWithParam<ViewerStopCase> {};
 
 TEST_P(StopSignalDuringTheViewer, EndsTheViewerAndTheNextRunPutsItsNameBack) {
-  const int sig = GetParam();
+  const ViewerStopCase& c = GetParam();
   RunDirCopy run("stop-viewer");
-  InstallViewer(run);
+  std::string viewerScript = kViewer;
+  viewerScript.replace(viewerScript.find("exec sleep 600"), std::string("exec sleep 600").size(), c.waiting);
+  {
+    const fs::path viewer = run.path() / "orbix.dat";
+    fs::remove(viewer);
+    std::ofstream(viewer) << viewerScript;
+    fs::permissions(viewer, kExecutable);
+  }
   std::ofstream(run.path() / "hold") << "";
   const fs::path pidFile = run.path() / "viewer.pid";
   {
@@ -168,7 +190,9 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerAndTheNextRunPutsItsNameBack) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitUntil([&] { return !Slurp(pidFile).empty(); })) << "the viewer never ran: " << run.output();
     const pid_t viewer = std::stoi(Slurp(pidFile));
-    child.signal(sig);
+    // The viewer waits for its user from here on.
+    ASSERT_TRUE(child.waitUntil([&] { return Slurp("/proc/" + std::to_string(viewer) + "/comm") == "sleep\n"; }));
+    child.signal(c.signal);
     const auto result = child.waitForEnd(std::chrono::seconds(60));
 
     ASSERT_TRUE(result.ended) << "the run waited for the viewer";
@@ -185,7 +209,7 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerAndTheNextRunPutsItsNameBack) {
   }
   // The viewer keeps the name it had when the run ended.
   EXPECT_FALSE(fs::exists(run.path() / "orbix.dat"));
-  ASSERT_EQ(Slurp(run.path() / "gifs.exe"), kViewer);
+  ASSERT_EQ(Slurp(run.path() / "gifs.exe"), viewerScript);
 
   // The next run's interlude still shows it, and gives it its name back.
   fs::remove(run.path() / "hold");
@@ -193,14 +217,12 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerAndTheNextRunPutsItsNameBack) {
   ASSERT_TRUE(next.ended);
   EXPECT_EQ(next.exitStatus, 0) << run.output();
   EXPECT_EQ(Slurp(run.path() / "viewer.log"), "./gifs.exe\n./gifs.exe\n");
-  EXPECT_EQ(Slurp(run.path() / "orbix.dat"), kViewer);
+  EXPECT_EQ(Slurp(run.path() / "orbix.dat"), viewerScript);
   EXPECT_FALSE(fs::exists(run.path() / "gifs.exe"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalDuringTheViewer, ::testing::Values(SIGTERM, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGINT");
-                         });
+INSTANTIATE_TEST_SUITE_P(Viewers, StopSignalDuringTheViewer, ::testing::ValuesIn(kViewerStopCases),
+                         [](const ::testing::TestParamInfo<ViewerStopCase>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace amber
