@@ -1,0 +1,66 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace amber::host {
+
+// Feeds one reader two streams, the picture and the sound, through two
+// non-blocking pipes without ever deadlocking on it. The reader takes from
+// each pipe as it needs: at times only from one (ffmpeg reads its inputs one
+// after the other while it opens them, and later as its muxing asks), and it
+// may want more of that one than has been made while the other's pipe is
+// full. So both streams are queued here, in memory, and written whenever
+// their pipe has room; the caller waits only while more than the queue limit
+// is waiting, which keeps memory bounded when the reader is slower than the
+// machine. Only one thread, no locks.
+//
+// A write to a pipe whose reader has gone is an error, not a SIGPIPE.
+class PipePump {
+ public:
+  // The pump neither owns nor closes the descriptors.
+  PipePump(int pictureFd, int soundFd);
+
+  // Queue the data (copied) and write what the pipes take now; may wait for
+  // the queues to shrink. False once the pump has failed (see error()).
+  bool sendPicture(const std::uint8_t* data, std::size_t size);
+  bool sendSound(const std::uint8_t* data, std::size_t size);
+  // Waits until everything queued is in the pipes.
+  bool drain();
+
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  std::size_t queuedBytes() const { return picture_.queued + sound_.queued; }
+
+  void setQueueLimit(std::size_t bytes) { queueLimit_ = bytes; }
+  // The reader is taken to have stopped when neither pipe takes a byte for
+  // this long.
+  void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+
+ private:
+  struct Stream {
+    int fd;
+    const char* what;
+    std::deque<std::vector<std::uint8_t>> chunks;
+    std::size_t sentOfFront = 0;
+    std::size_t queued = 0;
+  };
+
+  bool send(Stream& s, const std::uint8_t* data, std::size_t size);
+  // Writes from the stream's queue until its pipe is full or the queue empty.
+  bool flush(Stream& s);
+  // Writes and waits until at most `limit` bytes are queued.
+  bool waitUntilQueued(std::size_t limit);
+  bool fail(std::string message);
+
+  Stream picture_;
+  Stream sound_;
+  std::size_t queueLimit_ = std::size_t{64} << 20;
+  std::chrono::milliseconds stallLimit_{60000};
+  std::string error_;
+};
+
+}  // namespace amber::host
