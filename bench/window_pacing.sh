@@ -7,7 +7,9 @@
 # spectrum scene, about 53 s of virtual time) with a trace, then reports from
 # the trace's "present" events and the process's resource usage:
 #   - wall time against virtual time        (target: within 0.5 %)
-#   - presentation lateness, p50/p99/max    (target: p99 <= 2 ms)
+#   - presentation lateness, p50/p99/max    (target: p99 <= 2 ms; negative:
+#     the picture was there before it was due, as presents start ahead by
+#     what they take)
 #   - CPU time of the program               (target: < 5 % of one core)
 # Exits 1 when a target is missed. BUILD_DIR picks the build (default build).
 # --shot N also saves a picture of the X screen N seconds into the run
@@ -129,7 +131,7 @@ print(f"virtual time             {span_virtual / 1000:.3f} s (first to last pres
 print(f"wall time                {span_wall / 1000:.3f} s (same presents; process {wall:.3f} s)")
 print(f"wall vs virtual          {drift:+.4f} %   (target within 0.5 %)")
 print(f"presents                 {len(presents)} ({redrawn} redrawn, {dropped} dropped, {reanchors} re-anchors)")
-print(f"lateness p50/p99/max     {pct(50):.3f} / {pct(99):.3f} / {late[-1]:.3f} ms   (target p99 <= 2 ms)")
+print(f"lateness min/p50/p99/max {late[0]:.3f} / {pct(50):.3f} / {pct(99):.3f} / {late[-1]:.3f} ms   (target p99 <= 2 ms)")
 if window:
     sound = "silent" if not window.get("sound") else \
         f"{window.get('audio_underruns')} underruns, {window.get('audio_dropped')} samples dropped"

@@ -551,8 +551,9 @@ TEST_F(WindowTest, PacesRefreshesToTheWallClockAndTracesEachPresent) {
     const auto* due = p.find("due");
     const auto* at = p.find("at");
     ASSERT_TRUE(due && at);
-    // Shown no earlier than due.
-    EXPECT_GE(std::get<double>(*at), std::get<double>(*due));
+    // Shown when due: the hand-over to the server starts at most a few ms
+    // ahead (by what it takes), never a refresh early.
+    EXPECT_GE(std::get<double>(*at), std::get<double>(*due) - 4.0);
     EXPECT_GT(p.integer("frame"), lastFrame);
     lastFrame = p.integer("frame");
   }

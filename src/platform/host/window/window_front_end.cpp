@@ -1,5 +1,6 @@
 #include "platform/host/window/window_front_end.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -164,13 +165,18 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
     redraw = true;
   }
 
-  SleepUntilWall(wake);
+  // Handing a picture to the display server takes a while (a whole 1280x960
+  // frame: a millisecond or more): start that much ahead, so that the picture
+  // is there when it is due rather than that much after.
+  const std::int64_t ahead = redraw ? std::min<std::int64_t>(presentCost_, kMaxPresentAhead) : 0;
+  SleepUntilWall(wake - ahead);
   const std::int64_t woke = WallNanos();
   if (redraw) {
     presenter.present();
     if (dirty) --redrawsDue_;
   }
   const std::int64_t at = WallNanos();
+  if (redraw) presentCost_ += (at - woke - presentCost_) / 8;
 
   if (show) {
     ++stats_.presented;

@@ -96,6 +96,9 @@ class WindowFrontEnd final : public machine::FrontEnd {
   bool closing_ = false;
   bool childRunning_ = false;
   std::uint64_t droppedSinceShown_ = 0;
+  // How long a present takes, smoothed; presents start that much early.
+  static constexpr std::int64_t kMaxPresentAhead = 4'000'000;
+  std::int64_t presentCost_ = 0;
   std::string lastScreenshot_;
   Stats stats_;
 };
