@@ -66,17 +66,8 @@ for attempt in $(seq 1 40); do
 done
 [ -n "$XVFB_PID" ] || { echo "window_pacing: Xvfb would not start" >&2; exit 2; }
 
-# The program's window mode, or the stand-in driver while it has none.
 cd "$RUN_DIR"
 COMMAND=("./amber-horizon" --seed 1000 --trace "$OUT/trace.jsonl" --to "$STEP" $SOUND "${EXTRA[@]}")
-timeout 20 ./amber-horizon --seed 1000 --trace "$OUT/probe.jsonl" --to StartGraphics --no-sound >/dev/null 2>&1 || true
-if ! grep -q '"ev":"present"' "$OUT/probe.jsonl" 2>/dev/null; then
-  echo "window_pacing: the program shows no window yet; using bench/window_pacing_driver.cpp" >&2
-  c++ -std=c++20 -O2 -I"$ROOT/src" -I"$BUILD_DIR/generated" $(pkg-config --cflags sdl2 libpng adplug) \
-    "$ROOT/bench/window_pacing_driver.cpp" -o "$OUT/driver" \
-    "$BUILD_DIR/libamber_window.a" "$BUILD_DIR/libamber_core.a" $(pkg-config --libs sdl2 libpng adplug) -lpthread
-  COMMAND=("$OUT/driver" "$OUT/trace.jsonl" "$STEP" $SOUND)
-fi
 
 if [ -n "$SHOT" ]; then
   ( sleep "$SHOT"

@@ -71,7 +71,6 @@ void SurfacePresenter::layout(SDL_Surface* s, const machine::Frame& frame) {
   for (int y = 0; y < rect_.height; ++y)
     sourceRow_[static_cast<std::size_t>(y)] =
         static_cast<int>((static_cast<std::int64_t>(2 * y + 1) * frame.height) / (2 * rect_.height));
-  rowBuffer_.resize(static_cast<std::size_t>(rect_.width));
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
   wholeSurfaceDirty_ = true;
 }
@@ -101,11 +100,16 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
   int spanOf = -1;  // the source row whose changed columns are in first..last
   int first = 0, last = -1;
   int outFirst = 0, outLast = -1;
+  const std::uint32_t* drawn = nullptr;  // the output row already showing source row spanOf
   for (int y = 0; y < rect_.height; ++y) {
     const int sy = sourceRow_[static_cast<std::size_t>(y)];
     const std::uint8_t* src = frame.pixels.data() + static_cast<std::size_t>(sy) * width;
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                 static_cast<std::ptrdiff_t>(rect_.y + y) * s->pitch) +
+                rect_.x;
     if (sy != spanOf) {
       spanOf = sy;
+      drawn = nullptr;
       if (all) {
         first = 0;
         last = frame.width - 1;
@@ -114,7 +118,6 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
         first = 0;
         last = -1;
         if (std::memcmp(src, old, width) != 0) {
-          first = 0;
           while (src[first] == old[first]) ++first;
           last = frame.width - 1;
           while (src[last] == old[last]) --last;
@@ -125,15 +128,16 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
         const auto begin = sourceColumn_.begin();
         outFirst = static_cast<int>(std::lower_bound(begin, sourceColumn_.end(), first) - begin);
         outLast = static_cast<int>(std::upper_bound(begin, sourceColumn_.end(), last) - begin) - 1;
-        for (int x = outFirst; x <= outLast; ++x)
-          rowBuffer_[static_cast<std::size_t>(x)] = lut_[src[sourceColumn_[static_cast<std::size_t>(x)]]];
       }
     }
     if (last < first || outLast < outFirst) continue;
-    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                 static_cast<std::ptrdiff_t>(rect_.y + y) * s->pitch) +
-                rect_.x + outFirst;
-    std::memcpy(dst, rowBuffer_.data() + outFirst, static_cast<std::size_t>(outLast - outFirst + 1) * 4);
+    if (drawn == nullptr) {
+      for (int x = outFirst; x <= outLast; ++x) dst[x] = lut_[src[sourceColumn_[static_cast<std::size_t>(x)]]];
+      drawn = dst;
+    } else {
+      // The same source row again, a line further down.
+      std::memcpy(dst + outFirst, drawn + outFirst, static_cast<std::size_t>(outLast - outFirst + 1) * 4);
+    }
     if (!all) addDirty(SDL_Rect{rect_.x + outFirst, rect_.y + y, outLast - outFirst + 1, 1});
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);

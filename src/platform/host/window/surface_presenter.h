@@ -42,7 +42,6 @@ class SurfacePresenter final : public Presenter {
   PixelRect rect_{};
   std::vector<int> sourceColumn_;  // per output column of the picture
   std::vector<int> sourceRow_;     // per output row of the picture
-  std::vector<std::uint32_t> rowBuffer_;
   std::array<std::uint32_t, 256> lut_{};
   std::vector<SDL_Rect> dirty_;  // parts of the window changed since the last present
   bool wholeSurfaceDirty_ = false;
