@@ -11,7 +11,9 @@
 #include "platform/host/common/front_end_fan_out.h"
 #include "platform/host/common/options.h"
 #include "platform/host/headless/headless_front_end.h"
+#include "platform/host/headless/progress_reporter.h"
 #include "platform/host/headless/sound_outputs.h"
+#include "platform/host/headless/video_recorder.h"
 #include "platform/host/window/window_front_end.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime_state.h"
@@ -55,7 +57,9 @@ int ParseOptions(int argc, char** argv, Options& o, bool& exitNow) {
       ->check(CLI::IsMember({"nuked", "mame"}));
   app.add_option("--wav", o.wavPath, "Write the sound as 16-bit PCM WAV")->type_name("FILE");
   app.add_option("--opl-capture", o.oplCapturePath, "Write the FM register writes (.dro or .vgm)")->type_name("FILE");
-  app.add_flag("--quiet", o.quiet, "No progress output");
+  app.add_option("--record", o.recordPath, "Record picture and sound to a video file (.mp4 or .mkv) through ffmpeg")
+      ->type_name("FILE");
+  app.add_flag("--quiet", o.quiet, "No progress output while a headless run renders");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -131,6 +135,15 @@ int main(int argc, char** argv) {
   amber::host::FrontEndFanOut frontEnds;
   std::unique_ptr<amber::host::WavOutput> wav;
   std::unique_ptr<amber::host::OplCaptureOutput> oplCapture;
+  std::unique_ptr<amber::host::VideoRecorder> recorder;
+  if (!options.recordPath.empty()) {
+    std::string why;
+    recorder = amber::host::VideoRecorder::Start(options.recordPath, &why);
+    if (!recorder) {
+      std::cerr << "amber-horizon: cannot record " << options.recordPath << ": " << why << "\n";
+      return 1;
+    }
+  }
   try {
     if (!options.tracePath.empty()) machine.trace().openFile(options.tracePath);
     if (!options.wavPath.empty()) wav = std::make_unique<amber::host::WavOutput>(options.wavPath);
@@ -150,6 +163,15 @@ int main(int argc, char** argv) {
   frontEnds.add(headless.get());
   if (wav) frontEnds.add(wav.get());
   if (oplCapture) frontEnds.add(oplCapture.get());
+  if (recorder) frontEnds.add(recorder.get());
+  std::unique_ptr<amber::host::ProgressReporter> progress;
+  if (!window && !options.quiet) {
+    amber::host::ProgressReporter::Options p;
+    p.firstStep = range.from;
+    p.lastStep = range.to;
+    progress = std::make_unique<amber::host::ProgressReporter>(pc.runtime(), p);
+    frontEnds.add(progress.get());
+  }
   machine.setFrontEnd(&frontEnds);
 
   InstallSignalHandlers();
@@ -162,6 +184,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> errors = headless->errors();
   if (wav && !wav->error().empty()) errors.push_back(wav->error());
   if (oplCapture && !oplCapture->error().empty()) errors.push_back(oplCapture->error());
+  if (recorder && !recorder->ok()) errors.push_back(recorder->error());
+  if (recorder && recorder->ok() && code == 0) std::cerr << "amber-horizon: recorded " << recorder->path() << "\n";
   for (const std::string& e : errors) std::cerr << "amber-horizon: " << e << "\n";
   return errors.empty() ? code : (code != 0 ? code : 1);
 }
