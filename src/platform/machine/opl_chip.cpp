@@ -167,22 +167,48 @@ struct OplChip::Impl {
   std::vector<WriteListener> listeners;
   std::vector<PendingWrite> pending;
   std::int64_t rendered = 0;  // index of the next sample to make
+  std::int64_t silentRun = 0;  // samples the core has made at exactly zero since its last write
   bool synthesis = false;
 
   Impl(const VirtualClock& c, Core kind) : clock(c), core(MakeCore(kind)) {}
+
+  // Most of the run the chip is reset and silent. Once no channel or drum is
+  // keyed and the core has made nothing but zero for a while, its envelopes
+  // have all run out and it keeps making zero until the next write, so the
+  // core need not be run for those samples.
+  static constexpr std::int64_t kSilentBeforeIdle = 4096;
+
+  bool anyKeyOn() const {
+    for (int c = 0; c < 9; ++c)
+      if (registers[static_cast<std::size_t>(0xB0 + c)] & 0x20) return true;
+    return (registers[0xBD] & 0x1F) != 0;
+  }
+  bool idle() const { return silentRun >= kSilentBeforeIdle && !anyKeyOn(); }
+
+  void applyToCore(std::uint8_t reg, std::uint8_t value) {
+    core->write(reg, value);
+    silentRun = 0;
+  }
 
   void generateTo(std::int64_t sample, std::vector<std::int16_t>& out) {
     if (sample <= rendered) return;
     const std::size_t first = out.size();
     const auto count = static_cast<std::size_t>(sample - rendered);
-    out.resize(first + count);
-    core->generate(out.data() + first, count);
-    dcBlocker.process(out.data() + first, count);
+    out.resize(first + count, 0);
+    std::int16_t* made = out.data() + first;
+    if (!idle()) {
+      core->generate(made, count);
+      std::size_t trailingZeros = 0;
+      while (trailingZeros < count && made[count - 1 - trailingZeros] == 0) ++trailingZeros;
+      silentRun = trailingZeros == count ? silentRun + static_cast<std::int64_t>(count)
+                                         : static_cast<std::int64_t>(trailingZeros);
+    }
+    dcBlocker.process(made, count);
     rendered = sample;
   }
 
   void flushPending() {
-    for (const PendingWrite& w : pending) core->write(w.reg, w.value);
+    for (const PendingWrite& w : pending) applyToCore(w.reg, w.value);
     pending.clear();
   }
 };
@@ -211,7 +237,7 @@ void OplChip::out(std::uint16_t port, std::uint8_t value) {
   if (s.synthesis)
     s.pending.push_back({SampleIndex(now), reg, value});
   else
-    s.core->write(reg, value);  // keeps the core's registers current; no time passes for it
+    s.applyToCore(reg, value);  // keeps the core's registers current; no time passes for it
 }
 
 void OplChip::addWriteListener(WriteListener listener) { impl_->listeners.push_back(std::move(listener)); }
@@ -235,7 +261,7 @@ void OplChip::renderUntil(Nanos t, std::vector<std::int16_t>& out) {
   for (; applied < s.pending.size() && s.pending[applied].sample < end; ++applied) {
     const PendingWrite& w = s.pending[applied];
     s.generateTo(w.sample, out);
-    s.core->write(w.reg, w.value);
+    s.applyToCore(w.reg, w.value);
   }
   s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(applied));
   s.generateTo(end, out);
