@@ -379,7 +379,7 @@ const FullDiskCase kFullDiskCases[] = {
     {"DroCapture", {"--opl-capture", "FULL"}, ".dro", nullptr},
     {"VgmCapture", {"--opl-capture", "FULL"}, ".vgm", nullptr},
     {"Screenshot", {"--screenshot-at", "1000:FULL"}, ".png", nullptr},
-    {"Recording", {"--record", "FULL"}, ".mkv", "--record is not in main.cpp yet"},
+    {"Recording", {"--record", "FULL"}, ".mkv", nullptr},
 };
 
 void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
