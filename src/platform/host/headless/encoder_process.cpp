@@ -188,6 +188,14 @@ void EncoderProcess::kill() {
   pid_ = -1;
 }
 
+bool EncoderProcess::inTrouble() const {
+  if (pid_ <= 0) return true;
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) return true;
+  struct stat st{};
+  return errorLog_ >= 0 && fstat(errorLog_, &st) == 0 && st.st_size > 0;
+}
+
 std::string EncoderProcess::errorOutputTail() const {
   if (errorLog_ < 0) return {};
   struct stat st{};
@@ -207,7 +215,8 @@ std::string EncoderProcess::errorOutputTail() const {
     std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (!line.empty()) lines.push_back(line);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (!line.empty() && line.rfind("Last message repeated", 0) != 0) lines.push_back(line);
   }
   std::string out;
   const std::size_t first = lines.size() > kErrorTailLines ? lines.size() - kErrorTailLines : 0;

@@ -42,6 +42,9 @@ class EncoderProcess {
 
   // The last lines the encoder wrote to its error output.
   std::string errorOutputTail() const;
+  // Whether the encoder has ended or written to its error output (which we
+  // ask to hold errors only); it stays to be waited for.
+  bool inTrouble() const;
 
  private:
   EncoderProcess() = default;

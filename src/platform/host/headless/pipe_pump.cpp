@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -118,16 +119,26 @@ bool PipePump::sendPicture(const std::uint8_t* data, std::size_t size) { return 
 bool PipePump::sendSound(const std::uint8_t* data, std::size_t size) { return send(sound_, data, size); }
 
 bool PipePump::waitUntilQueued(std::size_t limit) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastProgress = Clock::now();
   for (;;) {
+    const std::size_t before = queuedBytes();
     if (!flush(picture_) || !flush(sound_)) return false;
     if (queuedBytes() <= limit) return true;
+    if (queuedBytes() < before) lastProgress = Clock::now();
     pollfd fds[2];
     nfds_t n = 0;
     for (Stream* s : {&picture_, &sound_})
       if (s->queued > 0) fds[n++] = {s->fd, POLLOUT, 0};
-    const int r = ::poll(fds, n, static_cast<int>(stallLimit_.count()));
-    if (r == 0) return fail("the encoder has stopped taking input");
+    const auto slice = troubleCheck_ ? std::min(checkEvery_, stallLimit_) : stallLimit_;
+    const int r = ::poll(fds, n, static_cast<int>(slice.count()));
     if (r < 0 && errno != EINTR) return fail(std::string("cannot wait for the encoder: ") + std::strerror(errno));
+    if (r != 0) continue;
+    if (troubleCheck_) {
+      std::string trouble = troubleCheck_();
+      if (!trouble.empty()) return fail(std::move(trouble));
+    }
+    if (Clock::now() - lastProgress >= stallLimit_) return fail("the encoder has stopped taking input");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ class PipePump {
   // The reader is taken to have stopped when neither pipe takes a byte for
   // this long.
   void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+  // Asked whenever a wait for room has lasted `every`: a reader that has run
+  // into trouble may stop reading without closing its pipes. A non-empty
+  // answer ends the pump with that as its error.
+  void setTroubleCheck(std::function<std::string()> check, std::chrono::milliseconds every) {
+    troubleCheck_ = std::move(check);
+    checkEvery_ = every;
+  }
 
  private:
   struct Stream {
@@ -60,6 +68,8 @@ class PipePump {
   Stream sound_;
   std::size_t queueLimit_ = std::size_t{64} << 20;
   std::chrono::milliseconds stallLimit_{60000};
+  std::function<std::string()> troubleCheck_;
+  std::chrono::milliseconds checkEvery_{100};
   std::string error_;
 };
 

@@ -13,13 +13,14 @@ struct StepLength {
   double ms;
 };
 
-// Measured at the default speed (--speed 1); a step missing here counts as a
-// second.
+// Measured on a headless run at the default speed (--speed 1, --seed 1); a
+// step missing here counts as a second. The tests say when these have gone
+// stale.
 constexpr StepLength kTypical[] = {
-    {"RequireCpu286", 0},      {"StartGraphics", 20},  {"ZoomTitle", 10504},    {"BarsAndTitle", 23517},
-    {"StarsTitle", 1009},      {"StarField", 3103},    {"FirstTextScreen", 12028}, {"SetGraphMode", 20},
-    {"SpectrumScene", 5260},   {"SpinningSign", 4935}, {"ModemAdvert", 8328},   {"PlasmaScene", 14140},
-    {"PictureShow", 22031},    {"NoiseScene", 6943},   {"CreditsScreen", 30},   {"Halt", 20},
+    {"RequireCpu286", 0},    {"StartGraphics", 20},   {"ZoomTitle", 10641},     {"BarsAndTitle", 20806},
+    {"StarsTitle", 1017},    {"StarField", 3180},     {"FirstTextScreen", 12028}, {"SetGraphMode", 20},
+    {"SpectrumScene", 5782}, {"SpinningSign", 8552},  {"ModemAdvert", 9107},    {"PlasmaScene", 13104},
+    {"PictureShow", 22031},  {"NoiseScene", 7200},    {"CreditsScreen", 35},    {"Halt", 20},
 };
 constexpr double kUnknownStepMs = 1000;
 

@@ -51,7 +51,9 @@ std::string RateText() {
 std::vector<std::string> EncoderArguments(const RecordingTarget& target) {
   const std::string size = std::to_string(VideoRecorder::kWidth) + ":" + std::to_string(VideoRecorder::kHeight);
   std::vector<std::string> a = {
-      "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error",
+      // Every error is fatal (a write error would otherwise still end with
+      // status 0), and only errors are printed.
+      "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-xerror",
       // The pictures: one BMP after another on standard input, at the video's rate.
       "-thread_queue_size", "16", "-f", "image2pipe", "-framerate", RateText(), "-c:v", PictureStream::kEncoderCodec,
       "-i", "pipe:0",
@@ -89,7 +91,13 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std
 }
 
 VideoRecorder::VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder)
-    : target_(std::move(target)), encoder_(std::move(encoder)), pump_(encoder_->stdinFd(), encoder_->fd3()) {}
+    : target_(std::move(target)), encoder_(std::move(encoder)), pump_(encoder_->stdinFd(), encoder_->fd3()) {
+  // ffmpeg that has run into an error may stop reading without ending;
+  // look at it whenever a write has waited a while.
+  pump_.setTroubleCheck(
+      [this] { return encoder_->inTrouble() ? std::string("ffmpeg stopped taking input") : std::string(); },
+      std::chrono::milliseconds(100));
+}
 
 VideoRecorder::~VideoRecorder() {
   if (!finished_) abandon();
@@ -207,7 +215,11 @@ void VideoRecorder::finish(machine::Machine& machine) {
   }
   encoder_->closeInputs();
   std::string why;
-  if (!encoder_->wait(&why)) {
+  const bool exited = encoder_->wait(&why);
+  // ffmpeg prints only errors; one that it printed and still ended well
+  // after is an error too.
+  if (exited && !encoder_->errorOutputTail().empty()) why = "ffmpeg reported: " + encoder_->errorOutputTail();
+  if (!exited || !why.empty()) {
     error_ = "recording " + target_->path() + ": " + why;
     target_->discard();
     return;
@@ -217,13 +229,12 @@ void VideoRecorder::finish(machine::Machine& machine) {
 
 void VideoRecorder::fail(const std::string& why) {
   if (!error_.empty()) return;
-  // What ffmpeg said, when it stopped of its own accord, says more than the
-  // broken pipe.
+  // When ffmpeg has failed, what it says is the reason; the broken pipe is
+  // only how we noticed.
   encoder_->closeInputs();
   std::string encoderSays;
-  const bool exited = encoder_->wait(&encoderSays, kEncoderGrace);
-  error_ = "recording " + target_->path() + ": " + why;
-  if (!exited && !encoderSays.empty()) error_ += " (" + encoderSays + ")";
+  const bool encoderWell = encoder_->wait(&encoderSays, kEncoderGrace);
+  error_ = "recording " + target_->path() + ": " + (encoderWell || encoderSays.empty() ? why : encoderSays);
   target_->discard();
 }
 

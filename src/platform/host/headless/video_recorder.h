@@ -63,6 +63,9 @@ class VideoRecorder : public machine::FrontEnd {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   const std::string& path() const { return target_->path(); }
+  // Virtual time of the recording's start (its first sample and frame 0),
+  // once the first refresh or the end of the run has fixed it.
+  machine::Nanos startTime() const { return origin_; }
   std::int64_t framesWritten() const { return framesSent_; }
 
  private:

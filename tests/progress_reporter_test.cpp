@@ -1,0 +1,246 @@
+// Progress of a headless render on standard error: the plain lines a log
+// gets, the bar a terminal gets, silence when quiet, and step lengths that
+// still match the demo.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run_demo.h"
+#include "platform/host/headless/progress_reporter.h"
+#include "platform/runtime/runtime.h"
+#include "support/media_probe.h"
+#include "support/scratch_dir.h"
+#include "support/test_pc.h"
+
+namespace amber {
+namespace {
+
+namespace fs = std::filesystem;
+using host::ProgressEstimate;
+using host::ProgressReporter;
+
+// A FILE* that collects what is written to it.
+class Captured {
+ public:
+  Captured() : file_(open_memstream(&data_, &size_)) {}
+  ~Captured() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  Captured(const Captured&) = delete;
+  Captured& operator=(const Captured&) = delete;
+  std::FILE* file() { return file_; }
+  std::string text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+int Step(const char* name) { return FindDemoStep(name); }
+
+// Shows ZoomTitle and BarsAndTitle (steps 3 and 4) for their typical lengths,
+// as a --from ZoomTitle --to BarsAndTitle run would, then ends the run.
+std::string RunTwoSteps(ProgressReporter::Style style, bool stoppedByHost = false) {
+  Captured out;
+  testing::TestPc t;
+  ProgressReporter::Options o;
+  o.style = style;
+  o.out = out.file();
+  o.firstStep = Step("ZoomTitle");
+  o.lastStep = Step("BarsAndTitle");
+  o.interval = std::chrono::milliseconds(0);
+  ProgressReporter reporter(t.pc().runtime(), o);
+  machine::Machine& m = t.machine();
+  m.setFrontEnd(&reporter);
+  for (const char* name : {"ZoomTitle", "BarsAndTitle"}) {
+    BeginStep(Step(name), name);
+    const auto ms = ProgressEstimate::TypicalLength(Step(name)) / machine::kNanosPerMilli;
+    Delay(static_cast<std::uint16_t>(stoppedByHost && std::string(name) == "BarsAndTitle" ? ms / 2 : ms));
+  }
+  if (stoppedByHost) m.requestTermination();
+  reporter.finish(m);
+  m.setFrontEnd(nullptr);
+  return out.text();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(ProgressReporter, ALogGetsAPlainLineAtEachTenthWithTheStepItIsIn) {
+  const std::string text = RunTwoSteps(ProgressReporter::Style::Lines);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_EQ(text.find('\033'), std::string::npos);
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 11u) << text;
+  // Where ZoomTitle ends, as a share of the two steps.
+  const double zoomShare = static_cast<double>(ProgressEstimate::TypicalLength(Step("ZoomTitle"))) /
+                           static_cast<double>(ProgressEstimate::TypicalLength(Step("ZoomTitle")) +
+                                               ProgressEstimate::TypicalLength(Step("BarsAndTitle")));
+  const std::regex progress(R"(amber-horizon: +(\d+)% (\w+)(, \d+:\d\d left)?)");
+  for (int tenth = 0; tenth < 10; ++tenth) {
+    SCOPED_TRACE(lines[static_cast<std::size_t>(tenth)]);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[static_cast<std::size_t>(tenth)], m, progress));
+    const int percent = std::stoi(m[1]);
+    EXPECT_EQ(percent / 10, tenth);
+    EXPECT_EQ(m[2], percent / 100.0 < zoomShare ? "ZoomTitle" : "BarsAndTitle");
+    if (tenth > 0) {
+      EXPECT_TRUE(m[3].matched);
+    }
+  }
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(amber-horizon: 100% done in \d+\.\d s)"))) << lines.back();
+}
+
+// The output cut into its redraws (at each carriage return) and lines.
+std::vector<std::string> Pieces(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text) {
+    if (c == '\r' && !piece.empty()) {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+    piece += c;
+    if (c == '\n') {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+TEST(ProgressReporter, EachStyleWritesWhatItsOutputIsFor) {
+  // Every piece of the output but the last matches `each`; the last `last`.
+  struct Case {
+    const char* name;
+    ProgressReporter::Style style;
+    bool stopped;
+    const char* each;
+    const char* last;
+  };
+  // (the last redraw before a stop is closed with a newline)
+  const char* redraw = R"(\r\[[#-]{24}\] +\d+%  \w+  (\d+:\d\d left)?\x1b\[K\n?)";
+  const char* line = R"(amber-horizon: +\d+% \w+(, \d+:\d\d left)?\n)";
+  const char* stopped = R"(amber-horizon: stopped at [4-8]\d% BarsAndTitle after \d+\.\d s\n)";
+  const Case cases[] = {
+      {"quiet", ProgressReporter::Style::Quiet, false, "", ""},
+      {"quiet, stopped", ProgressReporter::Style::Quiet, true, "", ""},
+      // Redrawn in place, cleared to the end of the line, ended with a newline.
+      {"bar", ProgressReporter::Style::Bar, false, redraw, R"(\r\[#{24}\] 100%  done  in \d+\.\d s\x1b\[K\n)"},
+      {"bar, stopped", ProgressReporter::Style::Bar, true, redraw, stopped},
+      {"lines, stopped", ProgressReporter::Style::Lines, true, line, stopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> pieces = Pieces(RunTwoSteps(c.style, c.stopped));
+    if (*c.last == '\0') {
+      EXPECT_TRUE(pieces.empty());
+      continue;
+    }
+    ASSERT_GE(pieces.size(), 5u);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
+      ASSERT_TRUE(std::regex_match(pieces[i], std::regex(c.each))) << i << ": " << pieces[i];
+    EXPECT_TRUE(std::regex_match(pieces.back(), std::regex(c.last))) << pieces.back();
+  }
+}
+
+TEST(ProgressReporter, ChoosesTheBarOnlyForATerminal) {
+  testing::TestPc t;
+  Captured log;
+  ProgressReporter::Options o;
+  o.out = log.file();
+  EXPECT_EQ(ProgressReporter(t.pc().runtime(), o).style(), ProgressReporter::Style::Lines);
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::FILE* terminal = std::fopen(ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  o.out = terminal;
+  EXPECT_EQ(ProgressReporter(t.pc().runtime(), o).style(), ProgressReporter::Style::Bar);
+  std::fclose(terminal);
+  ::close(master);
+}
+
+// The typical step lengths the estimate counts on, against a real headless
+// run of the program: when the scenes' pacing changes, re-measure them.
+TEST(ProgressEstimate, TypicalStepLengthsMatchARunOfTheDemo) {
+  testing::ScratchDir dir("progress-steps");
+  fs::copy_file(fs::path(AMBER_BINARY_DIR) / "data" / "DOCGUTFZ.SBI", dir.path() / "DOCGUTFZ.SBI");
+  testing::ScopedEnv noInterpreter("COMSPEC", std::nullopt);
+  const std::string trace = (dir.path() / "trace.jsonl").string();
+  const testing::ToolRun run = testing::RunTool({AMBER_PROGRAM, "--headless", "--quiet", "--seed", "1", "--trace", trace});
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  std::vector<double> starts;
+  std::vector<std::string> names;
+  double end = -1;
+  const std::regex step(R"re(\{"t":([0-9.]+),"ev":"step","name":"(\w+)"\})re");
+  const std::regex exitEvent(R"re(\{"t":([0-9.]+),"ev":"exit".*)re");
+  const std::vector<std::uint8_t> bytes = testing::ReadAll(trace);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, step)) {
+      starts.push_back(std::stod(m[1]));
+      names.push_back(m[2]);
+    } else if (std::regex_match(line, m, exitEvent)) {
+      end = std::stod(m[1]);
+    }
+  }
+  ASSERT_EQ(static_cast<int>(starts.size()), DemoStepCount());
+  ASSERT_GT(end, 0);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(names[i], DemoStepName(number));
+    const double measured = (i + 1 < starts.size() ? starts[i + 1] : end) - starts[i];
+    const double typical = static_cast<double>(ProgressEstimate::TypicalLength(number)) / 1e6;
+    EXPECT_NEAR(measured, typical, std::max(100.0, 0.3 * typical));
+  }
+}
+
+TEST(ProgressEstimate, CountsWholeStepsAndCapsTheCurrentOne) {
+  const int zoom = Step("ZoomTitle");
+  const int bars = Step("BarsAndTitle");
+  const ProgressEstimate e(zoom, bars);
+  const machine::Nanos zoomLength = ProgressEstimate::TypicalLength(zoom);
+  const double zoomShare = static_cast<double>(zoomLength) /
+                           static_cast<double>(zoomLength + ProgressEstimate::TypicalLength(bars));
+  struct Case {
+    int step;
+    machine::Nanos inStep;
+    double fraction;
+  };
+  const Case cases[] = {
+      {zoom - 1, 0, 0.0},                   // before the stretch shown
+      {zoom, 0, 0.0},
+      {zoom, zoomLength / 2, zoomShare / 2},
+      {zoom, 3 * zoomLength, zoomShare},    // a slow step waits at its share
+      {bars, 0, zoomShare},
+      {bars + 1, 0, 1.0},                   // past the end
+  };
+  for (const Case& c : cases) EXPECT_NEAR(e.fraction(c.step, c.inStep), c.fraction, 1e-9) << c.step << " " << c.inStep;
+}
+
+}  // namespace
+}  // namespace amber
