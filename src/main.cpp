@@ -33,6 +33,9 @@ void InstallSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed standard output (amber-horizon | head) must not kill the run
+  // before its exit chain: the console's echo just stops reaching it.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 int ParseOptions(int argc, char** argv, Options& o, bool& exitNow) {
@@ -182,6 +185,7 @@ int main(int argc, char** argv) {
   machine.setFrontEnd(nullptr);
 
   std::vector<std::string> errors = headless->errors();
+  if (!machine.trace().error().empty()) errors.push_back(machine.trace().error());
   if (wav && !wav->error().empty()) errors.push_back(wav->error());
   if (oplCapture && !oplCapture->error().empty()) errors.push_back(oplCapture->error());
   if (recorder && !recorder->ok()) errors.push_back(recorder->error());

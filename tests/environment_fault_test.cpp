@@ -38,9 +38,7 @@ const EnvironmentCase kEnvironmentCases[] = {
     // SDL's drivers that draw into memory count as no display, unless asked
     // for by name: then the run is drawn where no one sees it, and goes on.
     // Set but empty is not asking for one by name.
-    {"OnlyMemoryDriversAtHand", false, {{"SDL_VIDEODRIVER", ""}}, 1, "Graphics error: Graphics hardware not detected",
-     "the window front-end's driver choice is overridden by an empty SDL_VIDEODRIVER (SDL_SetHint has lower "
-     "priority than the environment); SDL falls back to offscreen"},
+    {"OnlyMemoryDriversAtHand", false, {{"SDL_VIDEODRIVER", ""}}, 1, "Graphics error: Graphics hardware not detected"},
     {"TheDummyVideoDriverAskedFor", false, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}, 0, nullptr},
     {"NoAudioDevice", true, {{"SDL_AUDIODRIVER", "none"}}, 0, "No sound"},
     {"TheDummyAudioDevice", true, {{"SDL_AUDIODRIVER", "dummy"}}, 0, nullptr},

@@ -374,7 +374,7 @@ struct FullDiskCase {
 };
 
 const FullDiskCase kFullDiskCases[] = {
-    {"Trace", {"--trace", "FULL"}, ".jsonl", "main.cpp does not report Trace::error() yet"},
+    {"Trace", {"--trace", "FULL"}, ".jsonl", nullptr},
     {"Wav", {"--wav", "FULL"}, ".wav", nullptr},
     {"DroCapture", {"--opl-capture", "FULL"}, ".dro", nullptr},
     {"VgmCapture", {"--opl-capture", "FULL"}, ".vgm", nullptr},

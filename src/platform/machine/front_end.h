@@ -23,7 +23,9 @@ class FrontEnd {
   // Mono samples at OplChip::kSampleRate, contiguous from the start of the run.
   virtual void audio(const std::int16_t* /*samples*/, std::size_t /*count*/) {}
   // Virtual time has reached t at a refresh boundary: pace, poll input. May call
-  // machine.requestBreak() or machine.requestTermination().
+  // machine.requestBreak() or machine.requestTermination(). Called while the
+  // machine is not presenting too (see Machine::presenting()), when nothing
+  // may be shown or paced.
   virtual void reached(Machine& /*machine*/, Nanos /*t*/) {}
   // The program waits for a key and the buffer is empty. Returns false when no
   // key can ever come (input closed); keys typed meanwhile go into the buffer.

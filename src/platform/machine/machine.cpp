@@ -79,7 +79,9 @@ void Machine::refresh(Nanos at) {
     frontEnd_->presentFrame(frame_);
   }
   video_.armPhosphor(presenting_ && frontEnd_->wantsFrame(nextRefresh_));
-  if (presenting_) frontEnd_->reached(*this, at);
+  // Also while unseen, so that a stop asked for by the host is heeded there;
+  // a front-end paces nothing while the machine is not presenting.
+  frontEnd_->reached(*this, at);
 }
 
 double Machine::timeOfDaySeconds() const {

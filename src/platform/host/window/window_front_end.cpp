@@ -39,7 +39,9 @@ bool InitDisplayDriver(SdlSubsystem& subsystem, std::string* error) {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string name = SDL_GetVideoDriver(i);
     if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+    // Override: an SDL_VIDEODRIVER set but empty would otherwise win over the
+    // hint and let SDL pick a memory driver after all.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
     if (subsystem.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return true;
     reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
   }
