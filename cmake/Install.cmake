@@ -1,0 +1,87 @@
+# Installing the demo, and its Debian package.
+#
+#   cmake --install build --prefix /usr/local
+#   cpack --config build/CPackConfig.cmake      (in the build directory: cpack)
+#
+# The demo reads its files from the current directory, so what is installed
+# is a launcher, bin/amber-horizon, that prepares a run directory of the
+# user's own from the installed files and starts the program there:
+#
+#   bin/amber-horizon                      the launcher (POSIX sh)
+#   libexec/amber-horizon/amber-horizon    the program
+#   libexec/amber-horizon/orbix.dat        its picture viewer
+#   share/amber-horizon/                   its data files, the command
+#                                          interpreter COMMAND, the pictures
+#   share/man/man6/amber-horizon.6.gz      the manual, made from --help
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+set(AMBER_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/amber-horizon)
+set(AMBER_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/amber-horizon)
+
+# The launcher finds the rest from where it lies, so the tree can be moved.
+file(RELATIVE_PATH LAUNCHER_TO_LIBEXEC /${CMAKE_INSTALL_BINDIR} /${AMBER_LIBEXEC_DIR})
+file(RELATIVE_PATH LAUNCHER_TO_DATA /${CMAKE_INSTALL_BINDIR} /${AMBER_SHARE_DIR})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/launcher.sh.in ${CMAKE_BINARY_DIR}/launcher/amber-horizon @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/amber-horizon DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(TARGETS amber-horizon RUNTIME DESTINATION ${AMBER_LIBEXEC_DIR})
+if(TARGET orbix-viewer)
+  install(PROGRAMS $<TARGET_FILE:orbix-viewer> DESTINATION ${AMBER_LIBEXEC_DIR} RENAME orbix.dat)
+endif()
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/command.sh DESTINATION ${AMBER_SHARE_DIR} RENAME COMMAND)
+# Whatever the build generates for the data directory (the instrument file
+# DOCGUTFZ.SBI, ...).
+install(DIRECTORY ${CMAKE_BINARY_DIR}/data/ DESTINATION ${AMBER_SHARE_DIR})
+# Stills of the demo for the viewer, when the build renders them.
+if(DEFINED AMBER_STILLS_DIR)
+  install(DIRECTORY ${AMBER_STILLS_DIR}/ DESTINATION ${AMBER_SHARE_DIR}/pictures OPTIONAL
+          FILES_MATCHING PATTERN "*.png" PATTERN "work" EXCLUDE)
+endif()
+
+# The manual page, from the program's --help.
+set(AMBER_MAN_PAGE ${CMAKE_BINARY_DIR}/man/amber-horizon.6)
+find_program(AMBER_GZIP gzip)
+if(AMBER_GZIP)
+  set(amber_man_file ${AMBER_MAN_PAGE}.gz)
+  set(amber_compress COMMAND ${AMBER_GZIP} -9nf ${AMBER_MAN_PAGE})
+else()
+  set(amber_man_file ${AMBER_MAN_PAGE})
+  set(amber_compress "")
+endif()
+add_custom_command(
+  OUTPUT ${amber_man_file}
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:amber-horizon> -DOUTPUT=${AMBER_MAN_PAGE}
+          -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+  ${amber_compress}
+  DEPENDS amber-horizon ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+  COMMENT "Writing the manual page amber-horizon(6)"
+  VERBATIM)
+add_custom_target(man-page ALL DEPENDS ${amber_man_file})
+install(FILES ${amber_man_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The Debian package: what the program links against (as dpkg-shlibdeps
+# finds it, when there), ffmpeg for recording.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME amber-horizon)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Amber Horizon III re-creation")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the 1990s PC demo Amber Horizon III by Kalvex, on an emulated PC")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A faithful re-creation of the demo Amber Horizon III by Kalvex on an emulated\nPC of the time: virtual clock, VGA adapter, OPL2 FM chip, DOS-like runtime.\nIt plays in a window with sound, or renders headless to a video file.")
+set(AMBER_PACKAGE_CONTACT "Amber Horizon maintainers <amber-horizon@localhost>"
+    CACHE STRING "Maintainer of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${AMBER_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
+find_program(AMBER_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(AMBER_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libsdl2-2.0-0, libadplug-2.3.3-0, libpng16-16")
+endif()
+include(CPack)

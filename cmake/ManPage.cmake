@@ -1,0 +1,137 @@
+# The manual page amber-horizon(6), made from the program's own --help so
+# that the options it lists are always the ones the program takes. Run as a
+# script at build time:
+#
+#   cmake -DPROGRAM=path/to/amber-horizon -DOUTPUT=amber-horizon.6 -P ManPage.cmake
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT PROGRAM OR NOT OUTPUT)
+  message(FATAL_ERROR "ManPage.cmake: PROGRAM and OUTPUT must be given")
+endif()
+
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE help_result TIMEOUT 30)
+execute_process(COMMAND ${PROGRAM} --version OUTPUT_VARIABLE version RESULT_VARIABLE version_result TIMEOUT 30)
+if(NOT help_result EQUAL 0 OR NOT version_result EQUAL 0)
+  message(FATAL_ERROR "ManPage.cmake: ${PROGRAM} --help / --version failed")
+endif()
+string(STRIP "${version}" version)
+
+# Text as roff reads it: backslashes and hyphens escaped, no line starting
+# with a control character.
+function(roff_text out text)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  if(text MATCHES "^[.']")
+    set(text "\\&${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+string(REPLACE ";" "\\;" help "${help}")
+string(REPLACE "\n" ";" lines "${help}")
+
+set(description "")
+set(options "")
+set(section "description")
+set(pending "")  # an option whose text is on the next line
+# CLI11 puts each option's text at column 30, or on the next line when the
+# option itself is longer.
+set(column 30)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Usage:")
+    set(section "usage")
+  elseif(line MATCHES "^Options:")
+    set(section "options")
+  elseif(section STREQUAL "description" AND NOT line STREQUAL "")
+    roff_text(text "${line}")
+    string(APPEND description "${text}\n")
+  elseif(section STREQUAL "options" AND line MATCHES "^  -")
+    string(LENGTH "${line}" length)
+    set(spec "${line}")
+    set(text "")
+    if(length GREATER column)
+      string(SUBSTRING "${line}" 0 ${column} head)
+      if(head MATCHES "  $")
+        set(spec "${head}")
+        string(SUBSTRING "${line}" ${column} -1 text)
+      endif()
+    endif()
+    string(STRIP "${spec}" spec)
+    string(STRIP "${text}" text)
+    # "-h,--help" and "--seed INT": the names in bold, the value in italics.
+    string(REGEX MATCH "^[^ ]+" names "${spec}")
+    string(LENGTH "${names}" names_length)
+    string(SUBSTRING "${spec}" ${names_length} -1 value)
+    string(STRIP "${value}" value)
+    string(REPLACE "," ", " names "${names}")
+    string(REGEX REPLACE "\\{false\\}$" "" names "${names}")
+    roff_text(names "${names}")
+    roff_text(value "${value}")
+    set(entry ".TP\n\\fB${names}\\fR")
+    if(NOT value STREQUAL "")
+      string(APPEND entry " \\fI${value}\\fR")
+    endif()
+    string(APPEND options "${entry}\n")
+    if(text STREQUAL "")
+      set(pending TRUE)
+    else()
+      roff_text(text "${text}")
+      string(APPEND options "${text}\n")
+      set(pending "")
+    endif()
+  elseif(section STREQUAL "options" AND pending AND line MATCHES "^ +[^ ]")
+    string(STRIP "${line}" text)
+    roff_text(text "${text}")
+    string(APPEND options "${text}\n")
+    set(pending "")
+  endif()
+endforeach()
+if(options STREQUAL "")
+  message(FATAL_ERROR "ManPage.cmake: no options found in the output of --help")
+endif()
+roff_text(version_text "${version}")
+
+file(WRITE ${OUTPUT} ".TH AMBER\\-HORIZON 6 \"\" \"${version_text}\" \"Games\"
+.SH NAME
+amber\\-horizon \\- the demo Amber Horizon III by Kalvex, on an emulated 1990s PC
+.SH SYNOPSIS
+.B amber\\-horizon
+[\\fIOPTIONS\\fR]
+.SH DESCRIPTION
+${description}.PP
+The demo plays its scenes once, in a fixed order, and ends. Everything runs on
+an emulated PC with a virtual clock, so a headless run, a recording and a run
+in a window show the same demo, frame for frame.
+.PP
+Ctrl\\-Break or Ctrl\\-C in the window is the demo's break key; closing the
+window ends the run.
+.SH OPTIONS
+${options}.SH RECORDING
+With \\fB\\-\\-headless \\-\\-record\\fR \\fIFILE\\fR the run is rendered as fast as the
+machine allows into a video: H.264 and AAC in MP4 (or Matroska for a name
+ending in .mkv), 1280x960 at 59.94 frames a second, the picture and the sound
+taken from the same virtual clock. The file appears only when the recording is
+complete; a failed or interrupted recording leaves none. Recording needs
+\\fBffmpeg\\fR(1) on the PATH.
+.SH FILES
+.TP
+\\fI$XDG_DATA_HOME/amber\\-horizon/run\\fR (default \\fI~/.local/share/amber\\-horizon/run\\fR)
+The directory the demo runs in: its instrument file, its picture viewer and
+the viewer's pictures, copied there from the installed ones whenever one is
+missing or differs. Relative file names given to the options are taken from
+the directory the command was typed in.
+.SH ENVIRONMENT
+.TP
+.B COMSPEC
+The command interpreter the demo's interlude runs its commands through; when
+unset, the one installed with the demo.
+.TP
+.B XDG_DATA_HOME
+Where the run directory is made.
+.SH EXIT STATUS
+0 at the end of the demo; 1 when the emulated machine cannot run it (no
+display) or an output file could not be written; 2 for a wrong option; 255
+when the run was broken off (break key, window closed, SIGINT or SIGTERM).
+.SH SEE ALSO
+\\fBffmpeg\\fR(1)
+")
