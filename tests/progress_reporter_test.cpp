@@ -162,7 +162,7 @@ TEST(ProgressReporter, EachStyleWritesWhatItsOutputIsFor) {
   }
 }
 
-TEST(ProgressReporter, ChoosesTheBarOnlyForATerminal) {
+TEST(ProgressReporter, ChoosesTheBarOnlyForATerminalOfItsOwn) {
   testing::TestPc t;
   Captured log;
   ProgressReporter::Options o;
@@ -173,10 +173,18 @@ TEST(ProgressReporter, ChoosesTheBarOnlyForATerminal) {
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
-  std::FILE* terminal = std::fopen(ptsname(master), "w");
+  std::FILE* terminal = fdopen(::open(ptsname(master), O_WRONLY | O_NOCTTY | O_CLOEXEC), "w");
   ASSERT_NE(terminal, nullptr);
   o.out = terminal;
   EXPECT_EQ(ProgressReporter(t.pc().runtime(), o).style(), ProgressReporter::Style::Bar);
+  // With the console lines (standard output) on the same terminal: lines.
+  std::fflush(stdout);
+  const int savedStdout = ::dup(STDOUT_FILENO);
+  ::dup2(fileno(terminal), STDOUT_FILENO);
+  const ProgressReporter::Style shared = ProgressReporter(t.pc().runtime(), o).style();
+  ::dup2(savedStdout, STDOUT_FILENO);
+  ::close(savedStdout);
+  EXPECT_EQ(shared, ProgressReporter::Style::Lines);
   std::fclose(terminal);
   ::close(master);
 }

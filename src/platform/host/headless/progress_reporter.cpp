@@ -1,5 +1,6 @@
 #include "platform/host/headless/progress_reporter.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +15,21 @@ constexpr int kBarWidth = 24;
 // The time left is not guessed from less than this much of the run.
 constexpr double kLeastFractionForEstimate = 0.02;
 
+// Whether two descriptors are the same terminal.
+bool SameTerminal(int a, int b) {
+  struct stat sa{}, sb{};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// A bar for a terminal. But the demo's console lines go to standard output,
+// at any moment: on the same terminal they would land in the middle of the
+// bar's line, so there whole lines are written instead, which interleave.
 ProgressReporter::Style Resolve(ProgressReporter::Style style, std::FILE* out) {
   if (style != ProgressReporter::Style::Automatic) return style;
   if (out == nullptr) return ProgressReporter::Style::Quiet;
-  return isatty(fileno(out)) ? ProgressReporter::Style::Bar : ProgressReporter::Style::Lines;
+  const int fd = fileno(out);
+  if (fd < 0 || !isatty(fd) || SameTerminal(fd, STDOUT_FILENO)) return ProgressReporter::Style::Lines;
+  return ProgressReporter::Style::Bar;
 }
 
 int Percent(double fraction) { return static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0)); }

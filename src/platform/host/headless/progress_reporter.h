@@ -12,13 +12,14 @@ namespace amber::host {
 
 // Progress of a headless render on standard error: how much of the demo's
 // virtual length is done, the step it is in and the time left. On a terminal
-// one line is redrawn in place (a bar); otherwise a plain line at each tenth
-// of the way, for logs. Looks at the wall clock at each refresh and does
-// anything more only when a redraw is due.
+// one line is redrawn in place (a bar); otherwise, or when the demo's console
+// lines go to the same terminal, a plain line at each tenth of the way. Looks
+// at the wall clock at each refresh and does anything more only when a
+// redraw is due.
 class ProgressReporter : public machine::FrontEnd {
  public:
   enum class Style {
-    Automatic,  // a bar if the output is a terminal, else lines
+    Automatic,  // a bar on a terminal of its own, else lines
     Bar,
     Lines,
     Quiet,  // nothing at all

@@ -62,9 +62,10 @@ std::vector<std::string> EncoderArguments(const RecordingTarget& target) {
       "-map", "0:v:0", "-map", "1:a:0",
       // Every mode fills the 4:3 picture; blocky pixels, as on the monitor.
       "-vf", "scale=" + size + ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=yuv420p",
-      // The fastest preset: the whole demo encodes well over ten times faster
-      // than it plays; the rate factor keeps text and pixel edges clean.
-      "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20", "-threads", std::to_string(EncoderThreads()),
+      // The fastest preset, at a constant quantiser: a rate factor would have
+      // x264 make a half-size copy of every frame to judge it, a fifth of the
+      // encode's time. At 22 text and pixel edges stay clean.
+      "-c:v", "libx264", "-preset", "ultrafast", "-qp", "22", "-threads", std::to_string(EncoderThreads()),
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-c:a", "aac", "-b:a", "192k", "-ar", "48000"};
   if (target.container() == RecordingTarget::Container::Mp4) {
