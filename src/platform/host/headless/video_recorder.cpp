@@ -29,6 +29,8 @@ Nanos SampleTime(std::int64_t k) {
   return seconds * machine::kNanosPerSecond + (rest * machine::kNanosPerSecond + kRate - 1) / kRate;
 }
 
+constexpr std::size_t kQueueLimit = std::size_t{16} << 20;
+
 // Black before the first refresh; the size only has to be 4:3.
 constexpr int kBlackWidth = 640;
 constexpr int kBlackHeight = 480;
@@ -93,6 +95,10 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std
 
 VideoRecorder::VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder)
     : target_(std::move(target)), encoder_(std::move(encoder)), pump_(encoder_->stdinFd(), encoder_->fd3()) {
+  // Enough to carry the picture through ffmpeg's opening of the sound input
+  // and its encoder's delay (a few dozen frames); more would only let the
+  // machine run further ahead of the encode.
+  pump_.setQueueLimit(kQueueLimit);
   // ffmpeg that has run into an error may stop reading without ending;
   // look at it whenever a write has waited a while.
   pump_.setTroubleCheck(
