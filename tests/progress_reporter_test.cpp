@@ -53,7 +53,7 @@ int Step(const char* name) { return FindDemoStep(name); }
 
 // Shows ZoomTitle and BarsAndTitle (steps 3 and 4) for their typical lengths,
 // as a --from ZoomTitle --to BarsAndTitle run would, then ends the run.
-std::string RunTwoSteps(ProgressReporter::Style style, bool stoppedByHost = false) {
+std::string RunTwoSteps(ProgressReporter::Style style, bool stoppedByHost = false, int silentFor = 0) {
   Captured out;
   testing::TestPc t;
   ProgressReporter::Options o;
@@ -62,6 +62,7 @@ std::string RunTwoSteps(ProgressReporter::Style style, bool stoppedByHost = fals
   o.firstStep = Step("ZoomTitle");
   o.lastStep = Step("BarsAndTitle");
   o.interval = std::chrono::milliseconds(0);
+  o.silentFor = std::chrono::milliseconds(silentFor);
   ProgressReporter reporter(t.pc().runtime(), o);
   machine::Machine& m = t.machine();
   m.setFrontEnd(&reporter);
@@ -162,6 +163,11 @@ TEST(ProgressReporter, EachStyleWritesWhatItsOutputIsFor) {
   }
 }
 
+TEST(ProgressReporter, ARunOverInABlinkShowsNothing) {
+  for (auto style : {ProgressReporter::Style::Lines, ProgressReporter::Style::Bar})
+    for (bool stopped : {false, true}) EXPECT_EQ(RunTwoSteps(style, stopped, 60000), "");
+}
+
 TEST(ProgressReporter, ChoosesTheBarOnlyForATerminalOfItsOwn) {
   testing::TestPc t;
   Captured log;
@@ -187,6 +193,32 @@ TEST(ProgressReporter, ChoosesTheBarOnlyForATerminalOfItsOwn) {
   EXPECT_EQ(shared, ProgressReporter::Style::Lines);
   std::fclose(terminal);
   ::close(master);
+}
+
+// The program itself, rendering a recording long enough for progress to show:
+// plain lines on its error output (not a terminal here), none with --quiet.
+TEST(ProgressReporter, TheProgramReportsProgressUnlessQuiet) {
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "--quiet" : "default");
+    testing::ScratchDir dir("progress-program");
+    fs::copy_file(fs::path(AMBER_BINARY_DIR) / "data" / "DOCGUTFZ.SBI", dir.path() / "DOCGUTFZ.SBI");
+    testing::ScopedEnv noInterpreter("COMSPEC", std::nullopt);
+    std::vector<std::string> args = {AMBER_PROGRAM, "--headless", "--seed", "1", "--to", "BarsAndTitle",
+                                     "--record", (dir.path() / "run.mkv").string()};
+    if (quiet) args.push_back("--quiet");
+    const testing::ToolRun run = testing::RunTool(args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::regex progress(R"(amber-horizon: +\d+% (ZoomTitle|BarsAndTitle|StartGraphics)(, \d+:\d\d left)?)");
+    int lines = 0;
+    bool done = false;
+    for (const std::string& line : Lines(run.output)) {
+      if (std::regex_match(line, progress)) ++lines;
+      if (std::regex_match(line, std::regex(R"(amber-horizon: 100% done in \d+\.\d s)"))) done = true;
+    }
+    EXPECT_EQ(lines > 0, !quiet) << run.output;
+    EXPECT_EQ(done, !quiet) << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos);
+  }
 }
 
 // The typical step lengths the estimate counts on, against a real headless

@@ -70,6 +70,7 @@ void ProgressReporter::reached(machine::Machine& /*machine*/, machine::Nanos t) 
     return;
   }
   lastLook_ = now;
+  if (now - started_ < options_.silentFor) return;
   update(t, now);
 }
 
@@ -87,6 +88,7 @@ void ProgressReporter::update(machine::Nanos t, Clock::time_point now) {
   std::fprintf(options_.out, "%s: %3d%% %s%s%s\n", options_.label.c_str(), Percent(f), name.c_str(),
                left.empty() ? "" : ", ", left.c_str());
   std::fflush(options_.out);
+  shown_ = true;
 }
 
 std::string ProgressReporter::timeLeft(double fraction, Clock::time_point now) const {
@@ -101,13 +103,15 @@ void ProgressReporter::drawBar(double fraction, const std::string& step, const s
   std::fill_n(bar.begin(), filled, '#');
   std::fprintf(options_.out, "\r[%s] %3d%%  %s  %s\033[K", bar.c_str(), Percent(fraction), step.c_str(), left.c_str());
   std::fflush(options_.out);
-  barShown_ = true;
+  shown_ = true;
 }
 
 void ProgressReporter::finish(machine::Machine& machine) {
   if (style_ == Style::Quiet || finished_) return;
   finished_ = true;
-  const double elapsed = running_ ? std::chrono::duration<double>(Clock::now() - started_).count() : 0.0;
+  const Clock::duration took = running_ ? Clock::now() - started_ : Clock::duration::zero();
+  if (!shown_ && took < options_.silentFor) return;
+  const double elapsed = std::chrono::duration<double>(took).count();
   const int step = runtime_.currentStep();
   const std::string& name = runtime_.currentStepName();
   const bool complete = !machine.terminationRequested() && step >= std::min(options_.lastStep, DemoStepCount());
@@ -120,7 +124,7 @@ void ProgressReporter::finish(machine::Machine& machine) {
     }
   } else {
     const int percent = Percent(estimate_.fraction(step, step == step_ ? machine.now() - stepStart_ : 0));
-    if (style_ == Style::Bar && barShown_) std::fputc('\n', options_.out);
+    if (style_ == Style::Bar && shown_) std::fputc('\n', options_.out);
     std::fprintf(options_.out, "%s: stopped at %d%% %s after %s\n", options_.label.c_str(), percent, name.c_str(),
                  Seconds(elapsed).c_str());
   }

@@ -33,6 +33,9 @@ class ProgressReporter : public machine::FrontEnd {
     int lastStep = 1 << 30;
     // Least wall time between two looks at the progress.
     std::chrono::milliseconds interval{100};
+    // Nothing is shown until the run has taken this long: a run over in a
+    // blink needs no progress.
+    std::chrono::milliseconds silentFor{500};
   };
 
   ProgressReporter(const runtime::Runtime& runtime, Options options);
@@ -59,7 +62,7 @@ class ProgressReporter : public machine::FrontEnd {
   int step_ = 0;
   machine::Nanos stepStart_ = 0;
   int tenthsReported_ = -1;
-  bool barShown_ = false;
+  bool shown_ = false;  // anything written yet
   bool finished_ = false;
 };
 
