@@ -9,7 +9,7 @@ PACKAGES="
   hershey-fonts-data console-setup-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth ffmpeg sox adplay
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind time dpkg-dev
 "
 
 missing=""

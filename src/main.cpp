@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     std::string why;
     recorder = amber::host::VideoRecorder::Start(options.recordPath, &why);
     if (!recorder) {
-      std::cerr << "amber-horizon: cannot record " << options.recordPath << ": " << why << "\n";
+      std::cerr << "amber-horizon: " << why << "\n";
       return 1;
     }
   }
