@@ -70,7 +70,7 @@ int ParseOptions(int argc, char** argv, Options& o, bool& exitNow) {
     return app.exit(e);
   }
   for (const std::string& s : shots) {
-    auto shot = amber::host::ParseScreenshotSpec(s);
+    auto shot = amber::host::ParseScreenshotOption(s);
     if (!shot) {
       std::cerr << "amber-horizon: --screenshot-at wants MS:FILE.png, got \"" << s << "\"\n";
       exitNow = true;

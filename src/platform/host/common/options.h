@@ -27,6 +27,6 @@ struct Options {
 };
 
 // Parses "MS:FILE.png".
-std::optional<Screenshot> ParseScreenshotSpec(const std::string& spec);
+std::optional<Screenshot> ParseScreenshotOption(const std::string& text);
 
 }  // namespace amber::host
