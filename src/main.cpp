@@ -55,7 +55,8 @@ int ParseOptions(int argc, char** argv, Options& o, bool& exitNow) {
   app.add_option("--to", o.toStep, "End the run right after this step (name or number)")->type_name("STEP");
   app.add_option("--scale", o.scale, "Window size as a whole multiple of 640x480")->check(CLI::Range(1, 8));
   app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (Alt+Enter or F11 toggles)");
-  app.add_flag("!--no-sound", o.sound, "Play in silence (timing unchanged)");
+  bool noSound = false;
+  app.add_flag("--no-sound", noSound, "Play in silence (timing unchanged)");
   app.add_option("--opl-core", o.oplCore, "FM chip emulator: nuked (accurate) or mame (faster)")
       ->check(CLI::IsMember({"nuked", "mame"}));
   app.add_option("--wav", o.wavPath, "Write the sound as 16-bit PCM WAV")->type_name("FILE");
@@ -63,12 +64,16 @@ int ParseOptions(int argc, char** argv, Options& o, bool& exitNow) {
   app.add_option("--record", o.recordPath, "Record picture and sound to a video file (.mp4 or .mkv) through ffmpeg")
       ->type_name("FILE");
   app.add_flag("--quiet", o.quiet, "No progress output while a headless run renders");
+  std::string steps = "Steps, for --from and --to:";
+  for (int i = 1; i <= amber::DemoStepCount(); ++i) steps += (i % 6 == 1 ? "\n  " : " ") + std::string(amber::DemoStepName(i));
+  app.footer(steps);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     exitNow = true;
     return app.exit(e);
   }
+  o.sound = !noSound;
   for (const std::string& s : shots) {
     auto shot = amber::host::ParseScreenshotOption(s);
     if (!shot) {
