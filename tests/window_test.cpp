@@ -31,6 +31,7 @@
 #include "platform/host/window/window_front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/video_mode.h"
+#include "scenes/vector/star_field.h"
 #include "support/test_pc.h"
 
 extern char** environ;
@@ -451,6 +452,27 @@ RgbImage ReadPng(const std::string& path) {
   out.rgb.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return {};
   return out;
+}
+
+// A real scene through the window: the star field's caption card during its
+// one-second hold.
+TEST_F(WindowTest, ShowsAStretchOfTheSequenceAsItIsDrawn) {
+  open();
+  pc.startGraphics();
+  StarsTitle();  // the caption stands through its 1000 ms wait, shown by the window in real time
+  const Rgb white = Expand(video().dac()[15]);
+  const RgbImage server = ServerPixels(window->window());
+  ASSERT_GE(server.width, 640);
+  ASSERT_GE(server.height, 480);
+  int lit = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool inMemory = video().readPixel(x, y) == 15;
+      lit += inMemory;
+      ASSERT_EQ(server.at(x, y), inMemory ? white : kBlack) << x << "," << y;
+    }
+  EXPECT_GT(lit, 300) << "the caption was drawn";
+  EXPECT_GE(lastPresented(), 55u) << "about a second of refreshes was shown";
 }
 
 TEST_F(WindowTest, HostKeysActOnTheWindowAndOtherKeysReachTheKeyboardBuffer) {
