@@ -119,6 +119,26 @@ TEST_F(ProgramRun, FromAndToShowOnlyTheirStretchOnTheTrueState) {
   EXPECT_FALSE(fs::exists(file("early.png"))) << "nothing is shown before the first step";
 }
 
+TEST_F(ProgramRun, ChildProgramsRunOnlyOnceTheRunIsShown) {
+  // An interpreter that only notes that it ran.
+  const std::string marker = file("ran.txt");
+  {
+    std::ofstream script(file("NOTE.sh"));
+    script << "#!/bin/sh\necho \"$*\" >> '" << marker << "'\n";
+  }
+  fs::permissions(file("NOTE.sh"), fs::perms::owner_all);
+  testing::ScopedEnv comspec("COMSPEC", file("NOTE.sh"));
+
+  ASSERT_EQ(run({"--headless", "--seed", "3", "--from", "NoiseScene", "--to", "NoiseScene"}).exitStatus, 0);
+  EXPECT_FALSE(fs::exists(marker)) << "the unseen interlude ran its programs";
+
+  ASSERT_EQ(run({"--headless", "--seed", "3", "--from", "PictureShow", "--to", "PictureShow"}).exitStatus, 0);
+  std::ifstream in(marker);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  EXPECT_EQ(lines, (std::vector<std::string>{"/C ren orbix.dat gifs.exe", "/C gifs.exe", "/C ren gifs.exe orbix.dat"}));
+}
+
 TEST_F(ProgramRun, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> cases = {
       {"--headless", "--from", "NoSuchScene"},

@@ -79,6 +79,10 @@ std::int16_t Exec(std::string_view program, std::string_view commandTail) {
   m.traceEvent("exec", {{"program", program}, {"tail", commandTail}});
   m.advance(m.costs().fileCall);
   if (program.empty()) return kFileNotFound;
+  // While the run is unseen (before a --from step) nothing may be shown, and a
+  // child program would show itself: it is passed over. The interlude's
+  // renames cancel out, so the state a later step inherits is the same.
+  if (!m.presenting()) return 0;
 
   const std::string path(program);
   struct stat st{};
