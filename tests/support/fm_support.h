@@ -14,6 +14,7 @@
 #include "platform/machine/io_bus.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/trace.h"
+#include "support/scratch_dir.h"
 
 namespace amber::testing {
 
@@ -115,28 +116,5 @@ inline double Rms(const std::vector<std::int16_t>& s, std::size_t first, std::si
   return std::sqrt(sum / static_cast<double>(last - first));
 }
 
-// A fresh directory made the working directory for the test's lifetime.
-class ScratchDir {
- public:
-  ScratchDir() : previous_(std::filesystem::current_path()) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "amber-fm-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
 
 }  // namespace amber::testing

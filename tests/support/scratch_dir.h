@@ -14,7 +14,7 @@ namespace amber::testing {
 
 class ScratchDir {
  public:
-  explicit ScratchDir(const std::string& tag) : previous_(std::filesystem::current_path()) {
+  explicit ScratchDir(const std::string& tag = "test") : previous_(std::filesystem::current_path()) {
     std::string pattern = (std::filesystem::temp_directory_path() / ("amber-" + tag + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
@@ -23,6 +23,8 @@ class ScratchDir {
   ~ScratchDir() {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
+    // A test may have taken the write bit away to make files read-only.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
   }
   ScratchDir(const ScratchDir&) = delete;
