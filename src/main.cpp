@@ -71,7 +71,8 @@ int ParseOptions(int argc, char** argv, Options& o, bool& exitNow) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     exitNow = true;
-    return app.exit(e);
+    // Help and version end with 0; any wrong option with 2.
+    return app.exit(e) == 0 ? 0 : 2;
   }
   o.sound = !noSound;
   for (const std::string& s : shots) {

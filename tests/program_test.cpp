@@ -145,11 +145,13 @@ TEST_F(ProgramRun, BadOptionsAreRefused) {
       {"--headless", "--screenshot-at", "soon.png"},
       {"--headless", "--opl-core", "ymf262"},
       {"--headless", "--trace", "/nonexistent/dir/trace.jsonl"},
+      {"--headless", "--speed", "0"},
+      {"--headless", "--no-such-option"},
   };
   for (const auto& args : cases) {
     const auto result = run(args);
     EXPECT_TRUE(result.ended);
-    EXPECT_NE(result.exitStatus, 0) << args[1];
+    EXPECT_EQ(result.exitStatus, 2) << args[1];
     EXPECT_FALSE(output().empty()) << args[1] << ": says why";
   }
 }
