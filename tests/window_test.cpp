@@ -32,6 +32,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/video_mode.h"
 #include "scenes/vector/star_field.h"
+#include "support/private_display.h"
 #include "support/test_pc.h"
 
 extern char** environ;
@@ -44,115 +45,14 @@ using host::WindowFrontEnd;
 using host::WindowOptions;
 using Rgb = std::array<std::uint8_t, 3>;
 
-// ---------------------------------------------------------------------------
-// A private X server for the tests in one process.
-
-std::optional<std::string> FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return std::nullopt;
+// The size of screen 0 as SDL's X11 driver sees it on the current DISPLAY.
+std::pair<int, int> ScreenSize() {
+  if (SDL_VideoInit("x11") != 0) return {0, 0};
+  SDL_DisplayMode mode{};
+  const int ok = SDL_GetDesktopDisplayMode(0, &mode);
+  SDL_VideoQuit();
+  return ok == 0 ? std::pair<int, int>{mode.w, mode.h} : std::pair<int, int>{0, 0};
 }
-
-class XvfbServer {
- public:
-  static std::optional<std::string> Binary() { return FindOnPath("Xvfb"); }
-
-  // Starts Xvfb on a free display number and points DISPLAY at it. Numbers
-  // are tried in a high, scattered range (so that parallel test processes and
-  // other servers on the machine rarely meet) until one server comes up.
-  explicit XvfbServer(const std::string& binary) {
-    std::uint32_t seed = static_cast<std::uint32_t>(getpid()) * 2654435761u;
-    for (int attempt = 0; attempt < 40 && display_.empty(); ++attempt) {
-      seed = seed * 1103515245u + 12345u;
-      const int n = 200 + static_cast<int>((seed >> 8) % 3000);
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      if (start(binary, n)) display_ = ":" + std::to_string(n);
-    }
-    if (display_.empty()) return;
-    if (const char* old = std::getenv("DISPLAY")) previousDisplay_ = old;
-    setenv("DISPLAY", display_.c_str(), 1);
-  }
-  ~XvfbServer() {
-    if (previousDisplay_)
-      setenv("DISPLAY", previousDisplay_->c_str(), 1);
-    else
-      unsetenv("DISPLAY");
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-
-  bool running() const { return !display_.empty(); }
-  const std::string& display() const { return display_; }
-  // The size of screen 0 as SDL's X11 driver sees it on this display.
-  std::pair<int, int> screenSize() const {
-    if (SDL_VideoInit("x11") != 0) return {0, 0};
-    SDL_DisplayMode mode{};
-    const int ok = SDL_GetDesktopDisplayMode(0, &mode);
-    SDL_VideoQuit();
-    return ok == 0 ? std::pair<int, int>{mode.w, mode.h} : std::pair<int, int>{0, 0};
-  }
-
- private:
-  // Runs Xvfb on display n; true once it reports (-displayfd) that it listens.
-  bool start(const std::string& binary, int n) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::vector<std::string> args = {binary,   ":" + std::to_string(n), "-displayfd",   std::to_string(fds[1]),
-                                     "-screen", "0",                     "1280x1024x24", "-noreset", "-nolisten",
-                                     "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string reported;
-    pollfd p{fds[0], POLLIN, 0};
-    while (pid > 0 && poll(&p, 1, 15000) > 0) {
-      char buf[16];
-      const ssize_t got = read(fds[0], buf, sizeof buf);
-      if (got <= 0) break;  // the server gave up (display taken) and closed its end
-      reported.append(buf, static_cast<std::size_t>(got));
-      if (reported.find('\n') != std::string::npos) break;
-    }
-    close(fds[0]);
-    if (pid > 0 && reported == std::to_string(n) + "\n") {
-      pid_ = pid;
-      return true;
-    }
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    return false;
-  }
-
-  pid_t pid_ = -1;
-  std::string display_;
-  std::optional<std::string> previousDisplay_;
-};
 
 // What the X server itself shows in a window: read back with XGetImage, so
 // that what counts is what reached the display, not a back buffer.
@@ -236,18 +136,18 @@ struct TempDir {
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (const auto binary = XvfbServer::Binary()) server_ = new XvfbServer(*binary);
+    if (testing::PrivateDisplay::Available()) server_ = new testing::PrivateDisplay();
   }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
   }
   void SetUp() override {
-    if (!XvfbServer::Binary()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!testing::PrivateDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NE(server_, nullptr);
     ASSERT_TRUE(server_->running()) << "Xvfb did not start";
     // The window goes to our own server.
-    ASSERT_EQ(server_->screenSize(), (std::pair<int, int>{1280, 1024})) << server_->display() << " " << SDL_GetError();
+    ASSERT_EQ(ScreenSize(), (std::pair<int, int>{1280, 1024})) << server_->name() << " " << SDL_GetError();
     WindowFrontEnd::ClearStopRequest();
   }
   void TearDown() override { WindowFrontEnd::ClearStopRequest(); }
@@ -319,7 +219,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
 
-  static inline XvfbServer* server_ = nullptr;
+  static inline testing::PrivateDisplay* server_ = nullptr;
   TempDir dir;
   testing::TestPc pc{[] {
     machine::MachineConfig c;

@@ -45,7 +45,9 @@ class PrivateDisplay {
     for (int attempt = 0; attempt < 40 && name_.empty(); ++attempt) {
       seed = seed * 1664525u + 1013904223u;
       const int n = 3300 + static_cast<int>((seed >> 8) % 3000);
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
       if (start(*binary, n)) name_ = ":" + std::to_string(n);
     }
     if (!name_.empty()) display_.set(name_);
@@ -69,7 +71,7 @@ class PrivateDisplay {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> args = {binary, ":" + std::to_string(n), "-displayfd", std::to_string(fds[1]),
-                                     "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+                                     "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
