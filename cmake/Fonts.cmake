@@ -19,18 +19,19 @@ function(amber_require_font path package)
   endif()
 endfunction()
 
-# amber_bitmap_font(<function> <psf file>)
-function(amber_bitmap_font function file)
+# amber_bitmap_font(<function> <psf file> <declaring header> <namespace> <list>)
+# appends the generated source to <list>.
+function(amber_bitmap_font function file header space list)
   set(input ${AMBER_CONSOLE_FONT_DIR}/${file})
   set(output ${AMBER_GENERATED_DIR}/font_${function}.cpp)
   amber_require_font(${input} console-setup-linux)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND amber_fontgen bitmap ${input} ${function} ${output}
+    COMMAND amber_fontgen bitmap ${input} ${function} ${output} ${header} ${space}
     DEPENDS amber_fontgen ${input}
     COMMENT "Converting ${file} into ${function}()"
     VERBATIM)
-  set(AMBER_FONT_SOURCES ${AMBER_FONT_SOURCES} ${output} PARENT_SCOPE)
+  set(${list} ${${list}} ${output} PARENT_SCOPE)
 endfunction()
 
 # amber_stroke_font(<function> <internal name> <jhf file>)
@@ -47,11 +48,13 @@ function(amber_stroke_font function name file)
   set(AMBER_FONT_SOURCES ${AMBER_FONT_SOURCES} ${output} PARENT_SCOPE)
 endfunction()
 
+# The text-mode font is the adapter's character generator (the machine's); the
+# others belong to the graphics library.
+set(AMBER_MACHINE_FONT_SOURCES "")
+amber_bitmap_font(Font8x16 Lat15-VGA16.psf.gz platform/machine/bitmap_font.h amber::machine AMBER_MACHINE_FONT_SOURCES)
 set(AMBER_FONT_SOURCES "")
-amber_bitmap_font(Font8x8 Lat38-VGA8.psf.gz)
-amber_bitmap_font(Font8x16 Lat15-VGA16.psf.gz)
+amber_bitmap_font(Font8x8 Lat38-VGA8.psf.gz platform/graph/fonts.h amber::graph AMBER_FONT_SOURCES)
 amber_stroke_font(TriplexStrokes TRIP rowmant.jhf)
 amber_stroke_font(SmallStrokes LITT rowmans.jhf)
 amber_stroke_font(SansStrokes SANS rowmans.jhf)
 amber_stroke_font(GothicStrokes GOTH gothiceng.jhf)
-list(APPEND AMBER_GENERATED_SOURCES ${AMBER_FONT_SOURCES})

@@ -4,8 +4,8 @@
 #   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DAMBER_FUZZ=ON \
 #         -DAMBER_BUILD_TESTS=OFF -DAMBER_BUILD_BENCH=OFF
 #
-# (scripts/fuzz.sh does that). The library code the targets call (amber_core)
-# gets libFuzzer's coverage instrumentation and the sanitizers; each target
+# (scripts/fuzz.sh does that). The library code the targets call (the layers
+# below the window, AMBER_CORE_LAYERS) gets libFuzzer's coverage instrumentation and the sanitizers; each target
 # links libFuzzer's main. The targets are defined once the whole build is
 # known, so this file may be included anywhere in the top-level CMakeLists.
 include_guard(GLOBAL)
@@ -28,15 +28,17 @@ if(AMBER_FUZZ)
 
   function(amber_fuzz_targets)
     set(ignore -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/coverage_ignorelist.txt)
-    target_compile_options(amber_core PRIVATE -fsanitize=fuzzer-no-link ${AMBER_FUZZ_FLAGS} ${ignore})
-    target_link_options(amber_core PUBLIC -fsanitize=address,undefined)
+    foreach(layer ${AMBER_CORE_LAYERS})
+      target_compile_options(${layer} PRIVATE -fsanitize=fuzzer-no-link ${AMBER_FUZZ_FLAGS} ${ignore})
+      target_link_options(${layer} PUBLIC -fsanitize=address,undefined)
+    endforeach()
     file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
     foreach(src ${fuzz_sources})
       get_filename_component(name ${src} NAME_WE)
       add_executable(${name} ${src})
       target_compile_options(${name} PRIVATE ${AMBER_WARNINGS} -fsanitize=fuzzer ${AMBER_FUZZ_FLAGS} ${ignore})
       target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-      target_link_libraries(${name} PRIVATE amber_core)
+      target_link_libraries(${name} PRIVATE amber_demo amber_outputs)
       set_property(GLOBAL APPEND PROPERTY AMBER_FUZZ_TARGETS ${name})
     endforeach()
     get_property(targets GLOBAL PROPERTY AMBER_FUZZ_TARGETS)

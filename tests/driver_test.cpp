@@ -12,6 +12,7 @@
 #include "platform/graph/graph.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/runtime_state.h"
 #include "support/frame_recorder.h"
 #include "support/test_pc.h"
 
@@ -77,7 +78,7 @@ TEST(StartGraphics, SucceedsFirstTimeOnVgaWithTheExitHandlerInstalled) {
     StartGraphics();
     EXPECT_EQ(GetExitProc(), &GraphExitHandler);
     EXPECT_EQ(GetMaxX(), 639);
-    EXPECT_EQ(machine::CurrentMachine().video().biosMode(), machine::kMode640x480x16);
+    EXPECT_EQ(runtime::CurrentRuntime().machine().video().biosMode(), machine::kMode640x480x16);
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(t.consoleLines().empty());

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/host/headless/opl_capture.h"
-#include "platform/host/headless/wav_writer.h"
+#include "platform/host/outputs/opl_capture.h"
+#include "platform/host/outputs/wav_writer.h"
 #include "platform/runtime/runtime.h"
 #include "scenes/vector/spectrum_scene.h"
 #include "support/fm_support.h"

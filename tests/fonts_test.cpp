@@ -24,7 +24,7 @@ void PrintTo(const BitmapCase& c, std::ostream* os) { *os << c.label; }
 
 const BitmapCase kBitmapFonts[] = {
     {"Font8x8", Font8x8, 8},
-    {"Font8x16", Font8x16, 16},
+    {"Font8x16", machine::Font8x16, 16},
 };
 
 int LitPixels(const BitmapFont& font, unsigned char ch) {

@@ -111,7 +111,8 @@ TEST(GraphTestScreen, TheDisplayShowsWhatTheLibraryDrew) {
   EXPECT_EQ(frame.pixels, memory);
   EXPECT_EQ(frame.colourAt(60, 160), machine::SixteenColours()[15]) << "the thick circle in white";
   EXPECT_EQ(frame.colourAt(175, 30), machine::SixteenColours()[4]) << "the red bar";
-  host::WritePng(std::string(AMBER_BINARY_DIR) + "/graph_test_screen.png", frame);
+  std::string error;
+  EXPECT_TRUE(host::WritePng(std::string(AMBER_BINARY_DIR) + "/graph_test_screen.png", frame, &error)) << error;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/machine/frame.h"
 #include "platform/machine/palette.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/runtime_state.h"
 #include "scenes/vector/modem_advert.h"
 #include "support/frame_probe.h"
 #include "support/graph_calls.h"
@@ -66,7 +67,7 @@ TextMask MaskOf(std::string_view text, std::uint16_t size) {
   TextMask mask;
   mask.width = TextWidth(text);
   mask.height = TextHeight(text);
-  const machine::VideoAdapter& v = CurrentPc().machine().video();
+  const machine::VideoAdapter& v = runtime::CurrentRuntime().machine().video();
   for (int y = 0; y < mask.height; ++y)
     for (int x = 0; x < mask.width; ++x)
       if (v.readPixel(x, y) != 0) mask.lit.emplace(x, y);

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/headless/pipe_pump.h"
+#include "platform/host/outputs/pipe_pump.h"
 
 namespace amber {
 namespace {

@@ -144,7 +144,6 @@ TEST_F(ProgramRun, BadOptionsAreRefused) {
       {"--headless", "--from", "NoSuchScene"},
       {"--headless", "--screenshot-at", "soon.png"},
       {"--headless", "--opl-core", "ymf262"},
-      {"--headless", "--trace", "/nonexistent/dir/trace.jsonl"},
       {"--headless", "--speed", "0"},
       {"--headless", "--no-such-option"},
   };
@@ -153,6 +152,17 @@ TEST_F(ProgramRun, BadOptionsAreRefused) {
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.exitStatus, 2) << args[1];
     EXPECT_FALSE(output().empty()) << args[1] << ": says why";
+  }
+}
+
+TEST_F(ProgramRun, AnOutputThatCannotBeOpenedEndsTheRunBeforeItStartsNamingTheFile) {
+  for (const std::string option : {"--trace", "--wav", "--opl-capture"}) {
+    const std::string path = "/nonexistent/dir/out." + std::string(option == "--opl-capture" ? "dro" : "txt");
+    const auto result = run({"--headless", "--seed", "1", option, path});
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.exitStatus, 1) << option;
+    EXPECT_NE(output().find(path), std::string::npos) << option << ": names the file in " << output();
+    EXPECT_EQ(output().find("Pretty good"), std::string::npos) << option << ": the demo did not start";
   }
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver/run_demo.h"
-#include "platform/host/headless/progress_reporter.h"
+#include "platform/host/outputs/progress_reporter.h"
 #include "platform/runtime/runtime.h"
 #include "support/media_probe.h"
 #include "support/scratch_dir.h"
@@ -51,6 +51,9 @@ class Captured {
 
 int Step(const char* name) { return FindDemoStep(name); }
 
+// A step's typical length, as the demo's step table gives it.
+machine::Nanos Typical(int step) { return ProgressEstimate(DemoSteps(), 1, DemoStepCount()).typicalLength(step); }
+
 // Shows ZoomTitle and BarsAndTitle (steps 3 and 4) for their typical lengths,
 // as a --from ZoomTitle --to BarsAndTitle run would, then ends the run.
 std::string RunTwoSteps(ProgressReporter::Style style, bool stoppedByHost = false, int silentFor = 0) {
@@ -63,12 +66,12 @@ std::string RunTwoSteps(ProgressReporter::Style style, bool stoppedByHost = fals
   o.lastStep = Step("BarsAndTitle");
   o.interval = std::chrono::milliseconds(0);
   o.silentFor = std::chrono::milliseconds(silentFor);
-  ProgressReporter reporter(t.pc().runtime(), o);
+  ProgressReporter reporter(t.pc().runtime(), DemoSteps(), o);
   machine::Machine& m = t.machine();
   m.setFrontEnd(&reporter);
   for (const char* name : {"ZoomTitle", "BarsAndTitle"}) {
     BeginStep(Step(name), name);
-    const auto ms = ProgressEstimate::TypicalLength(Step(name)) / machine::kNanosPerMilli;
+    const auto ms = Typical(Step(name)) / machine::kNanosPerMilli;
     Delay(static_cast<std::uint16_t>(stoppedByHost && std::string(name) == "BarsAndTitle" ? ms / 2 : ms));
   }
   if (stoppedByHost) m.requestTermination();
@@ -91,9 +94,9 @@ TEST(ProgressReporter, ALogGetsAPlainLineAtEachTenthWithTheStepItIsIn) {
   const std::vector<std::string> lines = Lines(text);
   ASSERT_EQ(lines.size(), 11u) << text;
   // Where ZoomTitle ends, as a share of the two steps.
-  const double zoomShare = static_cast<double>(ProgressEstimate::TypicalLength(Step("ZoomTitle"))) /
-                           static_cast<double>(ProgressEstimate::TypicalLength(Step("ZoomTitle")) +
-                                               ProgressEstimate::TypicalLength(Step("BarsAndTitle")));
+  const double zoomShare = static_cast<double>(Typical(Step("ZoomTitle"))) /
+                           static_cast<double>(Typical(Step("ZoomTitle")) +
+                                               Typical(Step("BarsAndTitle")));
   const std::regex progress(R"(amber-horizon: +(\d+)% (\w+)(, \d+:\d\d left)?)");
   for (int tenth = 0; tenth < 10; ++tenth) {
     SCOPED_TRACE(lines[static_cast<std::size_t>(tenth)]);
@@ -173,7 +176,7 @@ TEST(ProgressReporter, ChoosesTheBarOnlyForATerminalOfItsOwn) {
   Captured log;
   ProgressReporter::Options o;
   o.out = log.file();
-  EXPECT_EQ(ProgressReporter(t.pc().runtime(), o).style(), ProgressReporter::Style::Lines);
+  EXPECT_EQ(ProgressReporter(t.pc().runtime(), DemoSteps(), o).style(), ProgressReporter::Style::Lines);
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -182,12 +185,12 @@ TEST(ProgressReporter, ChoosesTheBarOnlyForATerminalOfItsOwn) {
   std::FILE* terminal = fdopen(::open(ptsname(master), O_WRONLY | O_NOCTTY | O_CLOEXEC), "w");
   ASSERT_NE(terminal, nullptr);
   o.out = terminal;
-  EXPECT_EQ(ProgressReporter(t.pc().runtime(), o).style(), ProgressReporter::Style::Bar);
+  EXPECT_EQ(ProgressReporter(t.pc().runtime(), DemoSteps(), o).style(), ProgressReporter::Style::Bar);
   // With the console lines (standard output) on the same terminal: lines.
   std::fflush(stdout);
   const int savedStdout = ::dup(STDOUT_FILENO);
   ::dup2(fileno(terminal), STDOUT_FILENO);
-  const ProgressReporter::Style shared = ProgressReporter(t.pc().runtime(), o).style();
+  const ProgressReporter::Style shared = ProgressReporter(t.pc().runtime(), DemoSteps(), o).style();
   ::dup2(savedStdout, STDOUT_FILENO);
   ::close(savedStdout);
   EXPECT_EQ(shared, ProgressReporter::Style::Lines);
@@ -254,7 +257,7 @@ TEST(ProgressEstimate, TypicalStepLengthsMatchARunOfTheDemo) {
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(names[i], DemoStepName(number));
     const double measured = (i + 1 < starts.size() ? starts[i + 1] : end) - starts[i];
-    const double typical = static_cast<double>(ProgressEstimate::TypicalLength(number)) / 1e6;
+    const double typical = static_cast<double>(Typical(number)) / 1e6;
     EXPECT_NEAR(measured, typical, std::max(100.0, 0.3 * typical));
   }
 }
@@ -262,10 +265,10 @@ TEST(ProgressEstimate, TypicalStepLengthsMatchARunOfTheDemo) {
 TEST(ProgressEstimate, CountsWholeStepsAndCapsTheCurrentOne) {
   const int zoom = Step("ZoomTitle");
   const int bars = Step("BarsAndTitle");
-  const ProgressEstimate e(zoom, bars);
-  const machine::Nanos zoomLength = ProgressEstimate::TypicalLength(zoom);
+  const ProgressEstimate e(DemoSteps(), zoom, bars);
+  const machine::Nanos zoomLength = Typical(zoom);
   const double zoomShare = static_cast<double>(zoomLength) /
-                           static_cast<double>(zoomLength + ProgressEstimate::TypicalLength(bars));
+                           static_cast<double>(zoomLength + Typical(bars));
   struct Case {
     int step;
     machine::Nanos inStep;

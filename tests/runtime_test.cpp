@@ -8,6 +8,7 @@
 
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/runtime_state.h"
 #include "support/frame_recorder.h"
 #include "support/test_pc.h"
 
@@ -98,8 +99,8 @@ TEST(BreakKey, NoticedAtTheNextConsoleWrite) {
   const int code = runtime::RunProgram([] {
     SetExitProc([] { handlerRan = true; });
     KeyPressed();
-    machine::CurrentMachine().keyboard().push({0x1E, 'a'});
-    machine::CurrentMachine().requestBreak();
+    runtime::CurrentRuntime().machine().keyboard().push({0x1E, 'a'});
+    runtime::CurrentRuntime().machine().requestBreak();
     Delay(10);  // a wait does not notice it
     WriteLine("never shown");
   });
@@ -120,7 +121,7 @@ TEST(HostTermination, EndsTheRunWithCode255ThroughTheExitChain) {
       ++handlerRuns;
       Delay(5);  // time may still pass on the way out
     });
-    machine::CurrentMachine().requestTermination();
+    runtime::CurrentRuntime().machine().requestTermination();
     for (;;) Delay(100);
   });
   EXPECT_EQ(code, 255);

@@ -13,6 +13,7 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/frame.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/runtime_state.h"
 #include "scenes/vector/spinning_sign.h"
 #include "support/frame_probe.h"
 #include "support/graph_calls.h"
@@ -57,7 +58,7 @@ TextMask MaskOf(std::string_view text) {
   TextMask mask;
   mask.width = TextWidth(text);
   mask.height = TextHeight(text);
-  const machine::VideoAdapter& v = CurrentPc().machine().video();
+  const machine::VideoAdapter& v = runtime::CurrentRuntime().machine().video();
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < W; ++x)
       if (v.readPixel(x, y) != 0) mask.lit.emplace_back(x, y);

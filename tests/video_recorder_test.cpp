@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/host/common/front_end_fan_out.h"
-#include "platform/host/headless/video_recorder.h"
+#include "platform/host/outputs/video_recorder.h"
 #include "platform/machine/video_mode.h"
 #include "platform/runtime/runtime.h"
 #include "scenes/vector/spectrum_scene.h"

@@ -17,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -24,10 +25,12 @@
 #include <vector>
 
 #include "platform/host/common/frame_to_rgb.h"
+#include "platform/host/common/png_writer.h"
+#include "platform/host/common/stop_signals.h"
+#include "platform/host/window/audio_out.h"
 #include "platform/host/window/key_map.h"
-#include "platform/host/window/picture_rect.h"
-#include "platform/host/window/rate_matcher.h"
-#include "platform/host/window/screenshot.h"
+#include "platform/host/window/pacing.h"
+#include "platform/host/window/presenter.h"
 #include "platform/host/window/window_front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/video_mode.h"
@@ -148,9 +151,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(server_->running()) << "Xvfb did not start";
     // The window goes to our own server.
     ASSERT_EQ(ScreenSize(), (std::pair<int, int>{1280, 1024})) << server_->name() << " " << SDL_GetError();
-    WindowFrontEnd::ClearStopRequest();
   }
-  void TearDown() override { WindowFrontEnd::ClearStopRequest(); }
 
   // Opens a 640x480 window on the test PC's machine, saving screenshots in dir.
   void open(bool sound = false, host::PresenterKind presenter = host::PresenterKind::Auto) {
@@ -443,7 +444,8 @@ TEST_F(WindowTest, ClosingTheWindowOrAStopSignalEndsTheRunAtTheNextRefresh) {
   ASSERT_TRUE(second.open(&error)) << error;
   other.machine().setFrontEnd(&second);
   other.machine().advance(other.machine().nextRefreshTime() - other.machine().now());
-  WindowFrontEnd::RequestStop();
+  const host::StopSignals signals(other.machine());
+  std::raise(SIGTERM);
   EXPECT_THROW(other.machine().advance(other.machine().nextRefreshTime() - other.machine().now()),
                machine::TerminationRequest);
   other.machine().setFrontEnd(nullptr);
@@ -664,8 +666,8 @@ TEST(WindowScreenshots, NumberOnePastTheHighestAlreadyThere) {
   // An existing file is never overwritten.
   RgbImage tiny{1, 1, {1, 2, 3}};
   std::string error;
-  EXPECT_FALSE(host::SavePng(dir.path + "/amber-horizon-0007.png", tiny, &error));
-  ASSERT_TRUE(host::SavePng(next, tiny, &error)) << error;
+  EXPECT_FALSE(host::WritePng(dir.path + "/amber-horizon-0007.png", tiny, &error, host::PngReplace::Never));
+  ASSERT_TRUE(host::WritePng(next, tiny, &error, host::PngReplace::Never)) << error;
   const RgbImage back = ReadPng(next);
   ASSERT_EQ(back.width, 1);
   EXPECT_EQ(back.at(0, 0), (Rgb{1, 2, 3}));

@@ -1,6 +1,7 @@
 #include "driver/run_demo.h"
 
 #include <charconv>
+#include <span>
 
 #include "driver/require_cpu286.h"
 #include "driver/start_graphics.h"
@@ -25,29 +26,27 @@ namespace {
 void SetGraphMode2() { SetGraphMode(VGAHi); }
 [[noreturn]] void EndProgram() { Halt(0); }
 
-struct DemoStep {
-  const char* name;
-  void (*call)();
-};
-
-constexpr DemoStep kDemoSteps[] = {
-    {"RequireCpu286", &RequireCpu286},
-    {"StartGraphics", &StartGraphics},
-    {"ZoomTitle", &ZoomTitle},
-    {"BarsAndTitle", &BarsAndTitle},
-    {"StarsTitle", &StarsTitle},
-    {"StarField", &StarField},
-    {"FirstTextScreen", &FirstTextScreen},
-    {"SetGraphMode", &SetGraphMode2},
-    {"SpectrumScene", &SpectrumScene},
-    {"SpinningSign", &SpinningSign},
-    {"ModemAdvert", &ModemAdvert},
-    {"PlasmaScene", &PlasmaScene},
-    {"PictureShow", &PictureShow},
-    {"SetGraphMode", &SetGraphMode2},
-    {"NoiseScene", &NoiseScene},
-    {"CreditsScreen", &CreditsScreen},
-    {"Halt", &EndProgram},
+// The whole demo, in order, with each step's typical length in virtual ms
+// (a headless run at the default speed, --seed 1; a test says when they have
+// gone stale).
+constexpr ProgramStep kDemoSteps[] = {
+    {"RequireCpu286", &RequireCpu286, 0},
+    {"StartGraphics", &StartGraphics, 20},
+    {"ZoomTitle", &ZoomTitle, 10641},
+    {"BarsAndTitle", &BarsAndTitle, 20806},
+    {"StarsTitle", &StarsTitle, 1017},
+    {"StarField", &StarField, 3180},
+    {"FirstTextScreen", &FirstTextScreen, 12028},
+    {"SetGraphMode", &SetGraphMode2, 20},
+    {"SpectrumScene", &SpectrumScene, 5782},
+    {"SpinningSign", &SpinningSign, 8552},
+    {"ModemAdvert", &ModemAdvert, 9107},
+    {"PlasmaScene", &PlasmaScene, 13104},
+    {"PictureShow", &PictureShow, 22031},
+    {"SetGraphMode", &SetGraphMode2, 20},
+    {"NoiseScene", &NoiseScene, 7200},
+    {"CreditsScreen", &CreditsScreen, 35},
+    {"Halt", &EndProgram, 20},
 };
 
 constexpr int kStepCount = static_cast<int>(sizeof kDemoSteps / sizeof kDemoSteps[0]);
@@ -67,6 +66,8 @@ void RunDemo() {
   }
   EndProgram();
 }
+
+std::span<const ProgramStep> DemoSteps() { return kDemoSteps; }
 
 int DemoStepCount() { return kStepCount; }
 

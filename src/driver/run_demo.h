@@ -1,5 +1,8 @@
 #pragma once
+#include <span>
 #include <string_view>
+
+#include "platform/runtime/runtime.h"
 
 namespace amber {
 
@@ -11,6 +14,7 @@ namespace amber {
 void StartUpSoundModules();
 
 // The steps of the sequence, for the host's --from/--to and progress.
+std::span<const ProgramStep> DemoSteps();
 int DemoStepCount();
 const char* DemoStepName(int number);  // 1-based
 // The number of the first step called `name` (or given by its number); 0 if none.

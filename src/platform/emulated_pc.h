@@ -1,24 +1,20 @@
 #pragma once
 #include <memory>
 
+#include "platform/graph/graphics_library.h"
+#include "platform/machine/current_instance.h"
 #include "platform/machine/machine.h"
+#include "platform/runtime/runtime_state.h"
 
 namespace amber {
 
-namespace graph {
-class GraphicsLibrary;
-}
-namespace runtime {
-class Runtime;
-}
-
 // A whole emulated PC: the machine, the runtime running on it and the graphics
-// library linked into the program. Constructing one makes it the current PC that
-// the facade functions act on; destroying it puts the previous one back.
+// library linked into the program. Constructing one installs its runtime and
+// graphics library as the ones the facade functions act on; destroying it puts
+// the previous ones back.
 class EmulatedPc {
  public:
   explicit EmulatedPc(machine::MachineConfig config = {});
-  ~EmulatedPc();
   EmulatedPc(const EmulatedPc&) = delete;
   EmulatedPc& operator=(const EmulatedPc&) = delete;
 
@@ -30,10 +26,8 @@ class EmulatedPc {
   std::unique_ptr<machine::Machine> machine_;
   std::unique_ptr<runtime::Runtime> runtime_;
   std::unique_ptr<graph::GraphicsLibrary> graphics_;
-  std::unique_ptr<machine::MachineScope> scope_;
-  EmulatedPc* previous_;
+  machine::CurrentInstance<runtime::Runtime> currentRuntime_;
+  machine::CurrentInstance<graph::GraphicsLibrary> currentGraphics_;
 };
-
-EmulatedPc& CurrentPc();
 
 }  // namespace amber

@@ -1,6 +1,7 @@
 #pragma once
 // Screenshots taken by the scene tests for a person to look at. Written only
 // when AMBER_SHOTS_DIR names a directory; otherwise nothing happens.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -13,7 +14,8 @@ namespace amber::testing {
 inline void SaveShot(const machine::Frame& frame, std::string_view name) {
   const char* dir = std::getenv("AMBER_SHOTS_DIR");
   if (dir == nullptr || *dir == '\0') return;
-  host::WritePng(std::string(dir) + "/" + std::string(name) + ".png", frame);
+  std::string error;
+  if (!host::WritePng(std::string(dir) + "/" + std::string(name) + ".png", frame, &error)) std::fprintf(stderr, "%s\n", error.c_str());
 }
 
 }  // namespace amber::testing

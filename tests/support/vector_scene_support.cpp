@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/graph/graph.h"
+#include "platform/runtime/runtime_state.h"
 
 namespace amber::testing {
 
@@ -91,7 +92,7 @@ LitPixels ReferenceScreen::text(std::uint16_t font, std::uint16_t size, std::uin
 LitPixels ProbeTextStyle() {
   ClearDevice();
   OutTextXY(kProbeX, kProbeY, kProbeText);
-  return Lit(CurrentPc().machine().video().pixels());
+  return Lit(runtime::CurrentRuntime().machine().video().pixels());
 }
 
 void WaitWatcher::reached(machine::Machine& machine, machine::Nanos t) {

@@ -16,7 +16,8 @@ std::string Hex(unsigned value, int digits) {
 
 }  // namespace
 
-BitmapTableSource MakeBitmapTableSource(const PsfFont& font, const std::string& function) {
+BitmapTableSource MakeBitmapTableSource(const PsfFont& font, const std::string& function, const std::string& header,
+                                        const std::string& space) {
   if (font.width > 8) throw std::runtime_error("glyphs wider than 8 pixels are not supported");
   const auto& unicode = Cp437ToUnicode();
   BitmapTableSource out;
@@ -37,20 +38,20 @@ BitmapTableSource MakeBitmapTableSource(const PsfFont& font, const std::string& 
   std::string size = std::to_string(font.height);
   out.code =
       "// Generated at build time from a console font; do not edit.\n"
-      "#include \"platform/graph/fonts.h\"\n\n"
-      "namespace amber::graph {\n"
+      "#include \"" + header + "\"\n\n"
+      "namespace " + space + " {\n"
       "namespace {\n\n"
       "// 256 glyphs in code page 437 order, " + size + " rows each.\n"
       "constexpr std::uint8_t kGlyphRows[256 * " + size + "] = {\n" +
       table +
       "};\n\n"
       "}  // namespace\n\n"
-      "const BitmapFont& " + function + "() {\n"
-      "  static constexpr BitmapFont font{" + std::to_string(font.width) + ", " + size +
+      "const ::amber::machine::BitmapFont& " + function + "() {\n"
+      "  static constexpr ::amber::machine::BitmapFont font{" + std::to_string(font.width) + ", " + size +
       ", kGlyphRows};\n"
       "  return font;\n"
       "}\n\n"
-      "}  // namespace amber::graph\n";
+      "}  // namespace " + space + "\n";
   return out;
 }
 

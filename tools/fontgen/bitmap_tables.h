@@ -7,10 +7,13 @@
 namespace amber::fontgen {
 
 struct BitmapTableSource {
-  std::string code;     // the C++ source defining `const BitmapFont& <function>()`
+  std::string code;     // the C++ source defining `const machine::BitmapFont& <function>()`
   std::string missing;  // the code page 437 codes the font has no glyph for, or empty
 };
 
-BitmapTableSource MakeBitmapTableSource(const PsfFont& font, const std::string& function);
+// The source includes `header` (which declares the function) and defines the
+// function in namespace `space`.
+BitmapTableSource MakeBitmapTableSource(const PsfFont& font, const std::string& function, const std::string& header,
+                                        const std::string& space);
 
 }  // namespace amber::fontgen

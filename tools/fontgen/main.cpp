@@ -1,10 +1,12 @@
 // Build-time generator of the program's font tables.
 //
-//   amber_fontgen bitmap <font.psf[.gz]> <Function> <out.cpp>
+//   amber_fontgen bitmap <font.psf[.gz]> <Function> <out.cpp> <header.h> <namespace>
 //   amber_fontgen stroke <font.jhf> <Function> <NAME> <out.cpp>
 //
 // Writes a C++ source defining `const BitmapFont& Function()` or
-// `const StrokeFont& Function()` (see platform/graph/fonts.h). Exits non-zero
+// `const StrokeFont& Function()` (see platform/machine/bitmap_font.h and
+// platform/graph/fonts.h); a bitmap font's function is defined in <namespace>
+// and declared in <header.h>. Exits non-zero
 // with a message when a font cannot be read or converted.
 #include <cstdio>
 #include <exception>
@@ -35,7 +37,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 int Usage() {
-  std::cerr << "usage: amber_fontgen bitmap <font.psf[.gz]> <Function> <out.cpp>\n"
+  std::cerr << "usage: amber_fontgen bitmap <font.psf[.gz]> <Function> <out.cpp> <header.h> <namespace>\n"
                "       amber_fontgen stroke <font.jhf> <Function> <NAME> <out.cpp>\n";
   return 2;
 }
@@ -45,8 +47,8 @@ int Usage() {
 int main(int argc, char** argv) {
   try {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "bitmap" && argc == 5) {
-      BitmapTableSource source = MakeBitmapTableSource(ReadPsfFont(argv[2]), argv[3]);
+    if (mode == "bitmap" && argc == 7) {
+      BitmapTableSource source = MakeBitmapTableSource(ReadPsfFont(argv[2]), argv[3], argv[5], argv[6]);
       if (!source.missing.empty()) {
         std::cout << argv[3] << ": no glyph in " << argv[2] << " for " << source.missing
                   << " (left blank)\n";

@@ -3,21 +3,14 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/machine/bitmap_font.h"
+
 namespace amber::graph {
 
-// A bitmap font: 256 glyphs in code page 437 order, `height` rows of one byte
-// each per glyph, most significant bit leftmost.
-struct BitmapFont {
-  int width;
-  int height;
-  const std::uint8_t* glyphRows;  // 256 * height bytes
+using machine::BitmapFont;
 
-  std::uint8_t row(unsigned char ch, int y) const { return glyphRows[ch * height + y]; }
-};
-
-// The 8x8 font of the graphics library's font 0 and the 8x16 text-mode font.
+// The 8x8 font of the graphics library's font 0.
 const BitmapFont& Font8x8();
-const BitmapFont& Font8x16();
 
 // One vertex of a stroked glyph, in font units relative to the glyph's origin
 // (x from the left bound, y down from the top of the cap height).

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/emulated_pc.h"
+#include "platform/machine/current_instance.h"
 #include "platform/graph/dos_file_lookup.h"
 #include "platform/graph/graph_error_messages.h"
 #include "platform/graph/linked_images.h"
@@ -18,7 +18,7 @@ constexpr int kLastDriverNumber = 10;
 
 }  // namespace
 
-GraphicsLibrary& CurrentGraphics() { return CurrentPc().graphics(); }
+GraphicsLibrary& CurrentGraphics() { return machine::CurrentInstance<GraphicsLibrary>::get(); }
 
 GraphicsLibrary::GraphicsLibrary(machine::Machine& machine) : machine_(machine), canvas_(machine.video()) {
   Reset();

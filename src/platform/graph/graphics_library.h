@@ -89,7 +89,8 @@ class GraphicsLibrary {
   int savedVideoMode_ = -1;
 };
 
-// The graphics library of the current emulated PC.
+// The graphics library the facade functions act on (the one installed by the
+// current emulated PC).
 GraphicsLibrary& CurrentGraphics();
 
 }  // namespace amber::graph

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/machine/clock.h"
@@ -27,9 +28,10 @@ class FrontEnd {
   // machine is not presenting too (see Machine::presenting()), when nothing
   // may be shown or paced.
   virtual void reached(Machine& /*machine*/, Nanos /*t*/) {}
-  // The program waits for a key and the buffer is empty. Returns false when no
-  // key can ever come (input closed); keys typed meanwhile go into the buffer.
-  virtual bool awaitInput(Machine& /*machine*/) { return true; }
+  // The program waits for a key and the buffer is empty. Returns whether a
+  // key can still come from this front-end (false: it supplies no input, or
+  // its input is closed); keys typed meanwhile go into the buffer.
+  virtual bool awaitInput(Machine& /*machine*/) { return false; }
   // The program hands the screen and keyboard to a child program and waits for
   // it; the front-end steps aside (hides its window, pauses sound) until the
   // child has ended. Virtual time does not pass meanwhile.
@@ -37,6 +39,10 @@ class FrontEnd {
   virtual void childRunEnded(Machine& /*machine*/) {}
   // The run is over (normally or not): flush what is buffered.
   virtual void finish(Machine& /*machine*/) {}
+  // What went wrong with this front-end's outputs, one message each, naming
+  // the file and the reason. The run goes on regardless; the program asks
+  // once, after opening its outputs and at the end.
+  virtual void collectErrors(std::vector<std::string>& /*into*/) const {}
 };
 
 }  // namespace amber::machine

@@ -6,8 +6,6 @@
 namespace amber::machine {
 namespace {
 
-Machine* gCurrent = nullptr;
-
 double HostTimeOfDaySeconds() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -63,7 +61,7 @@ void Machine::advanceAcrossRefreshes(Nanos target) {
     refresh(at);
   }
   clock_.advanceTo(target);
-  if (terminationRequested_ && !shuttingDown_) throw TerminationRequest{};
+  if (terminationRequested() && !shuttingDown_) throw TerminationRequest{};
 }
 
 void Machine::refresh(Nanos at) {
@@ -94,11 +92,5 @@ void Machine::setPresenting(bool presenting) {
   trace_.setMuted(!presenting);
   if (frontEnd_ != nullptr) video_.armPhosphor(presenting_ && frontEnd_->wantsFrame(nextRefresh_));
 }
-
-Machine& CurrentMachine() { return *gCurrent; }
-bool HasCurrentMachine() { return gCurrent != nullptr; }
-
-MachineScope::MachineScope(Machine& machine) : previous_(gCurrent) { gCurrent = &machine; }
-MachineScope::~MachineScope() { gCurrent = previous_; }
 
 }  // namespace amber::machine

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,7 +30,8 @@ struct MachineConfig {
 };
 
 // Thrown out of whatever the program is doing when the host wants the run to
-// end (window closed, SIGINT, SIGTERM); the runtime turns it into exit code 255.
+// end (window closed, display lost, SIGINT, SIGTERM); the runtime turns it into
+// exit code 255.
 struct TerminationRequest {};
 
 // The emulated PC. One clock drives everything: every operation advances it by
@@ -89,9 +91,11 @@ class Machine {
     breakPending_ = false;
     return b;
   }
-  // The host wants the run over: the next advance of time throws TerminationRequest.
-  void requestTermination() { terminationRequested_ = true; }
-  bool terminationRequested() const { return terminationRequested_; }
+  // The one stop request: the host wants the run over (a signal, the window
+  // closed, the display lost). The next refresh boundary throws
+  // TerminationRequest. Safe to call from a signal handler.
+  void requestTermination() noexcept { terminationRequested_.store(true, std::memory_order_relaxed); }
+  bool terminationRequested() const noexcept { return terminationRequested_.load(std::memory_order_relaxed); }
   // Once the exit path runs, time may pass without throwing again.
   void beginShutdown() { shuttingDown_ = true; }
 
@@ -121,26 +125,11 @@ class Machine {
   std::uint64_t refreshCount_ = 0;
   double timeOfDayAtPowerOn_ = 0;
   bool breakPending_ = false;
-  bool terminationRequested_ = false;
+  std::atomic<bool> terminationRequested_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free, "the stop request is set from signal handlers");
   bool shuttingDown_ = false;
   bool presenting_ = true;
   Nanos presentingSince_ = 0;
-};
-
-// The machine the facade functions act on.
-Machine& CurrentMachine();
-bool HasCurrentMachine();
-
-// Installs a machine as the current one for the scope's lifetime.
-class MachineScope {
- public:
-  explicit MachineScope(Machine& machine);
-  ~MachineScope();
-  MachineScope(const MachineScope&) = delete;
-  MachineScope& operator=(const MachineScope&) = delete;
-
- private:
-  Machine* previous_;
 };
 
 }  // namespace amber::machine

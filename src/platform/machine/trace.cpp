@@ -1,10 +1,8 @@
 #include "platform/machine/trace.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <cstdio>
-#include <stdexcept>
 
 namespace amber::machine {
 
@@ -78,17 +76,9 @@ std::string TraceEvent::text(std::string_view name) const {
   return {};
 }
 
-void Trace::openFile(const std::string& path) {
-  auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-  if (!*f) throw std::runtime_error("cannot write the trace file " + path);
-  file_ = std::move(f);
-  path_ = path;
-  error_.clear();
-}
-
 void Trace::event(Nanos time, std::string_view ev, std::initializer_list<TraceField> fields) {
   if (!enabled()) return;
-  if (file_) {
+  if (sink_ != nullptr) {
     std::string line = "{\"t\":" + FormatNumber(ToMillis(time)) + ",\"ev\":" + JsonString(ev);
     for (const TraceField& f : fields) {
       line += ',';
@@ -97,8 +87,7 @@ void Trace::event(Nanos time, std::string_view ev, std::initializer_list<TraceFi
       line += FormatValue(f.value);
     }
     line += "}\n";
-    *file_ << line;
-    checkFile();
+    sink_->write(line);
   }
   if (keep_) {
     TraceEvent e;
@@ -115,21 +104,6 @@ std::vector<TraceEvent> Trace::eventsOf(std::string_view ev) const {
   for (const TraceEvent& e : events_)
     if (e.ev == ev) out.push_back(e);
   return out;
-}
-
-void Trace::flush() {
-  if (!file_) return;
-  file_->flush();
-  checkFile();
-}
-
-void Trace::checkFile() {
-  if (*file_ || !error_.empty()) return;
-  // The stream keeps no reason; the last failed write left it in errno.
-  const int err = errno;
-  error_ = "cannot write the trace file " + path_ + (err != 0 ? std::string(": ") + std::strerror(err) : "");
-  // What follows would be lost as well: stop writing.
-  file_.reset();
 }
 
 }  // namespace amber::machine

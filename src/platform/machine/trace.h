@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -37,30 +35,34 @@ struct TraceEvent {
   std::string text(std::string_view name) const;      // "" when absent or not a string
 };
 
-// The platform's event log: JSON Lines to a file, and optionally kept in memory
-// for tests. Disabled (costing nothing) unless one of the two is switched on.
+// Where the trace's lines go (the host's trace file).
+class TraceSink {
+ public:
+  virtual ~TraceSink() = default;
+  // One event as a line of JSON, its line break included.
+  virtual void write(std::string_view line) = 0;
+  virtual void flush() {}
+};
+
+// The platform's event log: JSON Lines to a sink, and optionally kept in
+// memory for tests. Disabled (costing nothing) unless one of the two is on.
 class Trace {
  public:
-  void openFile(const std::string& path);  // throws std::runtime_error on failure
+  void setSink(TraceSink* sink) { sink_ = sink; }
   void keepInMemory(bool keep) { keep_ = keep; }
   void setMuted(bool muted) { muted_ = muted; }
-  bool enabled() const { return !muted_ && (file_ || keep_); }
+  bool enabled() const { return !muted_ && (sink_ != nullptr || keep_); }
 
   void event(Nanos time, std::string_view ev, std::initializer_list<TraceField> fields = {});
 
   const std::vector<TraceEvent>& events() const { return events_; }
   std::vector<TraceEvent> eventsOf(std::string_view ev) const;
-  void flush();
-  // Why the trace file could not be written in full (the disk full, ...);
-  // empty while all is well. Writing stops at the first failure.
-  const std::string& error() const { return error_; }
+  void flush() {
+    if (sink_ != nullptr) sink_->flush();
+  }
 
  private:
-  void checkFile();
-
-  std::unique_ptr<std::ofstream> file_;
-  std::string path_;
-  std::string error_;
+  TraceSink* sink_ = nullptr;
   bool keep_ = false;
   bool muted_ = false;
   std::vector<TraceEvent> events_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/graph/fonts.h"
+#include "platform/machine/bitmap_font.h"
 
 namespace amber::machine {
 namespace {
@@ -81,7 +81,7 @@ void VideoAdapter::composeFrame(Frame& out, Nanos time, std::uint64_t number) {
 }
 
 void VideoAdapter::renderText(Frame& out, Nanos /*time*/) const {
-  const graph::BitmapFont& font = graph::Font8x16();
+  const BitmapFont& font = Font8x16();
   const bool blinkOn = (out.number / kBlinkHalfPeriod) % 2 == 0;
   const bool cursorOn = (out.number / kCursorHalfPeriod) % 2 == 0;
   for (int row = 0; row < kTextRows; ++row) {

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "platform/emulated_pc.h"
+#include "platform/machine/current_instance.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime_state.h"
 
@@ -149,7 +149,7 @@ std::string Runtime::readLine() {
   return line;
 }
 
-Runtime& CurrentRuntime() { return CurrentPc().runtime(); }
+Runtime& CurrentRuntime() { return machine::CurrentInstance<Runtime>::get(); }
 
 }  // namespace amber::runtime
 

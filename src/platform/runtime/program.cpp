@@ -1,7 +1,5 @@
 #include "platform/runtime/program.h"
 
-#include "platform/emulated_pc.h"
-#include "platform/graph/graphics_library.h"
 #include "platform/runtime/runtime_state.h"
 
 namespace amber {
@@ -48,7 +46,7 @@ int RunProgram(const std::function<void()>& body) {
   std::string message;
   try {
     rt.startUp();
-    graph::CurrentGraphics().Reset();
+    rt.initialiseUnits();
     body();
   } catch (const ProgramExit& e) {
     code = e.code;

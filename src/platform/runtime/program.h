@@ -13,8 +13,8 @@ struct ProgramExit {
 };
 
 // Runs `body` as the program on the current emulated PC: the runtime's
-// start-up (console, break handling) and the graphics library's preparation,
-// then the body, then the end-of-program sequence (the exit-handler chain).
+// start-up (console, break handling) and the initialisation of the units
+// linked in (the graphics library's), then the body, then the end-of-program sequence (the exit-handler chain).
 // Returns the program's exit code: the body's Halt code, 0 if it returns,
 // 255 for the break key or a host termination request.
 int RunProgram(const std::function<void()>& body);

@@ -68,6 +68,14 @@ std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
 
 // --- The program's sequence of steps ----------------------------------------------
+// One step of the program's sequence: its name (what the host's --from and
+// --to say), its routine, and how long it typically runs in virtual time at
+// the default speed (measured on a seeded run; the host's progress estimate).
+struct ProgramStep {
+  const char* name;
+  void (*call)();
+  double typicalMs;
+};
 // Marks the start of step `number` (1-based) of the program's sequence. The
 // host uses it to start showing at a chosen step and to report progress.
 void BeginStep(int number, std::string_view name);

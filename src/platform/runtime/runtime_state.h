@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,14 @@ class Runtime {
   std::uint32_t randSeed() const { return randSeed_; }
   void setRandSeed(std::uint32_t seed) { randSeed_ = seed; }
 
+  // The initialisation of a unit linked into the program (as the graphics
+  // library is), run at each program start after the runtime's own, in the
+  // order added.
+  void addUnitInitialisation(std::function<void()> initialise) { unitInitialisations_.push_back(std::move(initialise)); }
+  void initialiseUnits() {
+    for (const auto& initialise : unitInitialisations_) initialise();
+  }
+
   ExitProcedure exitProc() const { return exitProc_; }
   void setExitProc(ExitProcedure p) { exitProc_ = p; }
 
@@ -78,9 +88,12 @@ class Runtime {
   StepRange stepRange_;
   int currentStep_ = 0;
   std::string currentStepName_;
-  std::string pendingLine_;  // the console line being written, for stdout and the trace
+  std::string pendingLine_;
+  std::vector<std::function<void()>> unitInitialisations_;  // the console line being written, for stdout and the trace
 };
 
+// The runtime the facade functions act on (the one installed by the current
+// emulated PC).
 Runtime& CurrentRuntime();
 
 }  // namespace amber::runtime

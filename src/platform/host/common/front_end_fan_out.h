@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/machine/front_end.h"
@@ -46,6 +47,14 @@ class FrontEndFanOut : public machine::FrontEnd {
   }
   void finish(machine::Machine& machine) override {
     for (machine::FrontEnd* f : frontEnds_) f->finish(machine);
+  }
+  void collectErrors(std::vector<std::string>& into) const override {
+    for (const machine::FrontEnd* f : frontEnds_) f->collectErrors(into);
+  }
+  std::vector<std::string> errors() const {
+    std::vector<std::string> all;
+    collectErrors(all);
+    return all;
   }
 
  private:

@@ -1,16 +1,20 @@
 #pragma once
-#include <cstdint>
 #include <string>
 
+#include "platform/host/common/frame_to_rgb.h"
 #include "platform/machine/frame.h"
 
 namespace amber::host {
 
-// Writes an 8-bit RGB image (rows top to bottom, 3 bytes a pixel) as a PNG.
-// Throws std::runtime_error with the reason when the file cannot be written.
-void WritePng(const std::string& path, int width, int height, const std::uint8_t* rgb);
+// Whether a PNG may take the place of a file already there.
+enum class PngReplace { Allowed, Never };
+
+// Writes an 8-bit RGB PNG. False, with the file's name and the reason in
+// *error, when it cannot be written; nothing half-written is left behind.
+bool WritePng(const std::string& path, const RgbImage& image, std::string* error,
+              PngReplace replace = PngReplace::Allowed);
 
 // Writes a refresh frame at the mode's own size in its DAC colours.
-void WritePng(const std::string& path, const machine::Frame& frame);
+bool WritePng(const std::string& path, const machine::Frame& frame, std::string* error);
 
 }  // namespace amber::host

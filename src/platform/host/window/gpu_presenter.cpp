@@ -1,8 +1,39 @@
-#include "platform/host/window/gpu_presenter.h"
+#include "platform/host/window/presenter.h"
+
+#include <SDL.h>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace amber::host {
 
-std::unique_ptr<GpuPresenter> GpuPresenter::Create(SDL_Window* window, std::string* error) {
+// Draws through an SDL renderer: the frame goes into a texture at the mode's
+// own size and the graphics hardware stretches it (nearest neighbour).
+class GpuPresenter final : public Presenter {
+ public:
+  void prepare(const machine::Frame& frame, const machine::Frame* onScreen) override;
+  void clear() override;
+  void present() override;
+  PixelRect pictureRect() const override;
+  RgbImage capture() override;
+  const char* name() const override { return "renderer"; }
+
+ private:
+  friend std::unique_ptr<Presenter> CreateGpuPresenter(SDL_Window* window, std::string* error);
+  explicit GpuPresenter(SdlRenderer renderer) : renderer_(std::move(renderer)) {}
+  bool ensureTexture(int width, int height);
+  void draw();
+
+  SdlRenderer renderer_;
+  SdlTexture texture_;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  bool hasPicture_ = false;
+  std::array<std::uint32_t, 256> lut_{};
+};
+
+std::unique_ptr<Presenter> CreateGpuPresenter(SDL_Window* window, std::string* error) {
   // No vsync: presents happen when the emulated refresh is due on our own
   // clock. The emulated rates (59.94, 70.09 Hz) match no host display, and a
   // present that waited for the host's retrace would add up to a whole host

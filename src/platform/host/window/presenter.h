@@ -1,13 +1,80 @@
 #pragma once
+// How the picture reaches the window: the window itself, the presenter that
+// draws the emulated frames into it, and where the 4:3 picture lies in it.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
 #include "platform/host/common/frame_to_rgb.h"
-#include "platform/host/window/picture_rect.h"
 #include "platform/machine/frame.h"
 
 namespace amber::host {
 
+struct SdlWindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct SdlRendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct SdlTextureDeleter {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+using SdlWindow = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
+using SdlRenderer = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
+using SdlTexture = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
+
+// One initialisation of an SDL subsystem, undone when it goes.
+class SdlSubsystem {
+ public:
+  SdlSubsystem() = default;
+  ~SdlSubsystem() { reset(); }
+  SdlSubsystem(const SdlSubsystem&) = delete;
+  SdlSubsystem& operator=(const SdlSubsystem&) = delete;
+
+  bool init(Uint32 flags) {
+    reset();
+    if (SDL_InitSubSystem(flags) != 0) return false;
+    flags_ = flags;
+    return true;
+  }
+  void reset() {
+    if (flags_ != 0) SDL_QuitSubSystem(flags_);
+    flags_ = 0;
+  }
+
+ private:
+  Uint32 flags_ = 0;
+};
+
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The largest 4:3 rectangle that fits an output of the given size, centred:
+// the rest of the output is the black letterbox (or pillarbox).
+PixelRect FitFourByThree(int outputWidth, int outputHeight);
+
+// The integer scale the window opens at when none is asked for: the largest
+// multiple of 640x480 that fits the usable part of the desktop, at least 1.
+int DefaultScale(int usableWidth, int usableHeight);
+
 // Puts emulated frames into the window: 4:3 in the largest rectangle that
 // fits, black around it. Drawing happens in a back buffer (prepare), the
 // window changes at present().
+//
+// Two ways to do it, both kept, chosen by what draws the host's graphics:
+//  - through an SDL renderer (GPU): the frame goes into a texture at the
+//    mode's own size and the graphics hardware stretches it;
+//  - straight into the window's own pixels (surface), handing over only the
+//    parts of rows that changed.
+// Where OpenGL is drawn by the processor (llvmpipe and the like: virtual
+// machines, Xvfb, remote desktops) a renderer stretches and copies the whole
+// window in software at every refresh; the surface path then costs a fraction
+// of that (bench/window_pacing.sh measures the program's CPU either way), and
+// with real graphics hardware the renderer is the cheaper one.
 class Presenter {
  public:
   virtual ~Presenter() = default;
@@ -24,6 +91,43 @@ class Presenter {
   // The whole output as the window shows it.
   virtual RgbImage capture() = 0;
   virtual const char* name() const = 0;
+};
+
+// The presenters (see above); null and *error when they cannot start.
+std::unique_ptr<Presenter> CreateGpuPresenter(SDL_Window* window, std::string* error);
+std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, std::string* error);
+
+// How the picture reaches the window.
+enum class PresenterKind {
+  Auto,      // the graphics hardware when there is some, else the window's own pixels
+  Renderer,  // always an SDL renderer
+  Surface,   // always the window's own pixels
+};
+
+// The window and its presenter.
+class VideoOutput {
+ public:
+  VideoOutput() = default;
+  VideoOutput(const VideoOutput&) = delete;
+  VideoOutput& operator=(const VideoOutput&) = delete;
+
+  // scale: 640x480 multiples of the window (0: the largest that fits the desktop).
+  bool open(int scale, bool fullscreen, PresenterKind kind, std::string* error);
+  bool isOpen() const { return window_ != nullptr; }
+  void close();
+
+  Presenter* presenter() const { return presenter_.get(); }
+  void toggleFullscreen();
+  bool fullscreen() const;
+  void hide();
+  void show();
+  SDL_Window* window() const { return window_.get(); }
+  PixelRect pictureRect() const { return presenter_ ? presenter_->pictureRect() : PixelRect{}; }
+  RgbImage capture() { return presenter_ ? presenter_->capture() : RgbImage{}; }
+
+ private:
+  SdlWindow window_;
+  std::unique_ptr<Presenter> presenter_;
 };
 
 }  // namespace amber::host

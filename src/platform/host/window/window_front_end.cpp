@@ -1,20 +1,16 @@
 #include "platform/host/window/window_front_end.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
-#include "platform/host/headless/headless_front_end.h"
 #include "platform/host/window/key_map.h"
-#include "platform/host/window/screenshot.h"
-#include "platform/host/window/wall_clock.h"
+#include "platform/host/common/png_writer.h"
 #include "platform/machine/opl_chip.h"
 
 namespace amber::host {
 namespace {
-
-std::atomic<bool> gStopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from signal handlers");
 
 machine::Nanos PeriodOf(const machine::Frame& frame) {
   const double hz = frame.refreshHz > 1.0 ? frame.refreshHz : 70.0;
@@ -52,18 +48,45 @@ bool InitDisplayDriver(SdlSubsystem& subsystem, std::string* error) {
 
 double MillisSince(std::int64_t origin, std::int64_t wall) { return static_cast<double>(wall - origin) * 1e-6; }
 
+constexpr std::string_view kPrefix = "amber-horizon-";
+constexpr std::string_view kSuffix = ".png";
+
+// The number in a screenshot's file name, or 0 when the name is not one.
+int ScreenshotNumber(const std::string& name) {
+  if (name.size() <= kPrefix.size() + kSuffix.size()) return 0;
+  if (name.compare(0, kPrefix.size(), kPrefix) != 0) return 0;
+  if (name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) return 0;
+  const std::string digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  if (digits.empty() || digits.size() > 9) return 0;
+  int n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
 }  // namespace
 
-void WindowFrontEnd::RequestStop() noexcept { gStopRequested.store(true, std::memory_order_relaxed); }
-void WindowFrontEnd::ClearStopRequest() noexcept { gStopRequested.store(false, std::memory_order_relaxed); }
-bool WindowFrontEnd::StopRequested() noexcept { return gStopRequested.load(std::memory_order_relaxed); }
+std::string NextScreenshotPath(const std::string& directory) {
+  int highest = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+    const int n = ScreenshotNumber(entry.path().filename().string());
+    if (n > highest) highest = n;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "%.*s%04d%.*s", static_cast<int>(kPrefix.size()), kPrefix.data(), highest + 1,
+                static_cast<int>(kSuffix.size()), kSuffix.data());
+  return (std::filesystem::path(directory) / name).string();
+}
 
 WindowFrontEnd::WindowFrontEnd(WindowOptions options) : options_(std::move(options)) {}
 
 WindowFrontEnd::~WindowFrontEnd() { closeAll(); }
 
 bool WindowFrontEnd::open(std::string* error) {
-  // SIGINT and SIGTERM belong to the program (see RequestStop), not to SDL.
+  // SIGINT and SIGTERM belong to the program (the machine's stop request), not to SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   if (!InitDisplayDriver(videoSubsystem_, error)) return false;
@@ -112,16 +135,26 @@ void WindowFrontEnd::audio(const std::int16_t* samples, std::size_t count) {
   const std::uint64_t underruns = audio_.underruns();
   const std::uint64_t dropped = audio_.droppedSamples();
   audio_.play(samples, count);
-  // The sound's hiccups go in the trace, stamped like the presents.
-  if ((audio_.underruns() != underruns || audio_.droppedSamples() != dropped) && machine::HasCurrentMachine())
-    machine::CurrentMachine().traceEvent(
-        "audio", {{"underrun", audio_.underruns() != underruns},
-                  {"dropped", static_cast<std::int64_t>(audio_.droppedSamples() - dropped)},
-                  {"at", MillisSince(pacer_.origin(), WallNanos())}});
+  // The sound's hiccups go in the trace at this refresh, stamped like the presents.
+  if (audio_.underruns() != underruns || audio_.droppedSamples() != dropped) {
+    hiccup_.pending = true;
+    hiccup_.underrun = hiccup_.underrun || audio_.underruns() != underruns;
+    hiccup_.dropped += audio_.droppedSamples() - dropped;
+    hiccup_.at = MillisSince(pacer_.origin(), WallNanos());
+  }
+}
+
+void WindowFrontEnd::traceAudioHiccup(machine::Machine& machine) {
+  if (!hiccup_.pending) return;
+  machine.traceEvent("audio", {{"underrun", hiccup_.underrun},
+                               {"dropped", static_cast<std::int64_t>(hiccup_.dropped)},
+                               {"at", hiccup_.at}});
+  hiccup_ = {};
 }
 
 void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
-  if ((StopRequested() || HostTerminationRequested()) && !closing_) terminate(machine);
+  traceAudioHiccup(machine);
+  if (machine.terminationRequested() && !closing_) terminate(machine);
   if (closing_ || !video_.isOpen() || !machine.presenting()) {
     hasPending_ = false;
     return;
@@ -250,7 +283,7 @@ void WindowFrontEnd::saveScreenshot(machine::Machine& machine) {
   if (!hasShown_) return;
   const std::string path = NextScreenshotPath(options_.screenshotDirectory);
   std::string error;
-  if (!SavePng(path, FrameToAspectRgb(shown_), &error)) {
+  if (!WritePng(path, FrameToAspectRgb(shown_), &error, PngReplace::Never)) {
     std::fprintf(stderr, "Screenshot failed: %s\n", error.c_str());
     return;
   }

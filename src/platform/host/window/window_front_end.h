@@ -4,10 +4,8 @@
 
 #include "platform/host/common/frame_to_rgb.h"
 #include "platform/host/window/audio_out.h"
-#include "platform/host/window/pacer.h"
-#include "platform/host/window/picture_rect.h"
-#include "platform/host/window/sdl_handles.h"
-#include "platform/host/window/video_output.h"
+#include "platform/host/window/pacing.h"
+#include "platform/host/window/presenter.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
@@ -58,13 +56,6 @@ class WindowFrontEnd final : public machine::FrontEnd {
   void childRunEnded(machine::Machine& machine) override;
   void finish(machine::Machine& machine) override;
 
-  // For SIGINT and SIGTERM handlers (async-signal-safe): the run ends at the
-  // next refresh, as when the window is closed. RequestHostTermination() is
-  // heeded the same way.
-  static void RequestStop() noexcept;
-  static void ClearStopRequest() noexcept;
-  static bool StopRequested() noexcept;
-
   // The window's contents as they are now shown, read back from the renderer.
   RgbImage captureWindow() { return video_.capture(); }
   PixelRect pictureRect() const { return video_.pictureRect(); }
@@ -81,6 +72,7 @@ class WindowFrontEnd final : public machine::FrontEnd {
   void saveScreenshot(machine::Machine& machine);
   void redrawAfterWindowChange();
   void terminate(machine::Machine& machine);
+  void traceAudioHiccup(machine::Machine& machine);
   void closeAll();
 
   WindowOptions options_;
@@ -101,6 +93,17 @@ class WindowFrontEnd final : public machine::FrontEnd {
   std::int64_t presentCost_ = 0;
   std::string lastScreenshot_;
   Stats stats_;
+  // A hiccup of the sound at this refresh, for the trace.
+  struct AudioHiccup {
+    bool pending = false;
+    bool underrun = false;
+    std::uint64_t dropped = 0;
+    double at = 0;
+  } hiccup_;
 };
+
+// The next screenshot name in directory: amber-horizon-NNNN.png, one past the
+// highest number already there (0001 in an empty directory).
+std::string NextScreenshotPath(const std::string& directory);
 
 }  // namespace amber::host

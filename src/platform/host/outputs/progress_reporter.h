@@ -1,0 +1,71 @@
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "platform/host/outputs/progress_estimate.h"
+#include "platform/machine/front_end.h"
+#include "platform/machine/machine.h"
+#include "platform/runtime/runtime_state.h"
+
+namespace amber::host {
+
+// Progress of a headless render on standard error: how much of the demo's
+// virtual length is done, the step it is in and the time left. On a terminal
+// one line is redrawn in place (a bar); otherwise, or when the demo's console
+// lines go to the same terminal, a plain line at each tenth of the way. Looks
+// at the wall clock at each refresh and does anything more only when a
+// redraw is due.
+class ProgressReporter : public machine::FrontEnd {
+ public:
+  enum class Style {
+    Automatic,  // a bar on a terminal of its own, else lines
+    Bar,
+    Lines,
+    Quiet,  // nothing at all
+  };
+  struct Options {
+    Style style = Style::Automatic;
+    std::FILE* out = stderr;
+    std::string label = "amber-horizon";
+    // The steps being shown (as for --from and --to).
+    int firstStep = 1;
+    int lastStep = 1 << 30;
+    // Least wall time between two looks at the progress.
+    std::chrono::milliseconds interval{100};
+    // Nothing is shown until the run has taken this long: a run over in a
+    // blink needs no progress.
+    std::chrono::milliseconds silentFor{500};
+  };
+
+  // steps: the program's sequence, with each step's typical length.
+  ProgressReporter(const runtime::Runtime& runtime, std::span<const ProgramStep> steps, Options options);
+
+  void reached(machine::Machine& machine, machine::Nanos t) override;
+  void finish(machine::Machine& machine) override;
+
+  Style style() const { return style_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void update(machine::Nanos t, Clock::time_point now);
+  void drawBar(double fraction, const std::string& step, const std::string& left);
+  std::string timeLeft(double fraction, Clock::time_point now) const;
+
+  const runtime::Runtime& runtime_;
+  Options options_;
+  Style style_;
+  ProgressEstimate estimate_;
+  Clock::time_point started_{};
+  Clock::time_point lastLook_{};
+  bool running_ = false;
+  int step_ = 0;
+  machine::Nanos stepStart_ = 0;
+  int tenthsReported_ = -1;
+  bool shown_ = false;  // anything written yet
+  bool finished_ = false;
+};
+
+}  // namespace amber::host

@@ -1,0 +1,79 @@
+#include "platform/host/outputs/sound_outputs.h"
+
+#include <stdexcept>
+
+namespace amber::host {
+
+// The file formats' writers throw on a failed write; the outputs keep the
+// first failure as their error and write no more.
+
+WavOutput::WavOutput(const std::string& path) {
+  try {
+    writer_.open(path);
+  } catch (const std::exception& e) {
+    error_ = e.what();
+  }
+}
+
+void WavOutput::collectErrors(std::vector<std::string>& into) const {
+  if (!error_.empty()) into.push_back(error_);
+}
+
+void WavOutput::audio(const std::int16_t* samples, std::size_t count) {
+  if (!error_.empty()) return;
+  try {
+    writer_.append(samples, count);
+  } catch (const std::exception& e) {
+    error_ = e.what();
+  }
+}
+
+void WavOutput::finish(machine::Machine& /*machine*/) {
+  if (!writer_.isOpen()) return;
+  try {
+    writer_.close();
+  } catch (const std::exception& e) {
+    if (error_.empty()) error_ = e.what();
+  }
+}
+
+OplCaptureOutput::OplCaptureOutput(machine::Machine& machine, std::string path) : path_(std::move(path)) {
+  // Opened at once, so that an unknown extension or an unwritable file is
+  // reported before the run; reopened with the right origin if showing starts
+  // later (--from).
+  try {
+    capture_ = OplCapture::create(path_, 0);
+  } catch (const std::exception& e) {
+    error_ = e.what();
+    return;
+  }
+  machine.fm().addWriteListener([this, &machine](machine::Nanos t, std::uint8_t reg, std::uint8_t val) {
+    if (finished_ || !machine.presenting() || !error_.empty()) return;
+    try {
+      if (machine.presentingSince() != origin_) {
+        origin_ = machine.presentingSince();
+        capture_.reset();
+        capture_ = OplCapture::create(path_, origin_);
+      }
+      capture_->write(t, reg, val);
+    } catch (const std::exception& e) {
+      error_ = e.what();
+    }
+  });
+}
+
+void OplCaptureOutput::collectErrors(std::vector<std::string>& into) const {
+  if (!error_.empty()) into.push_back(error_);
+}
+
+void OplCaptureOutput::finish(machine::Machine& machine) {
+  if (finished_ || !capture_) return;
+  finished_ = true;
+  try {
+    capture_->finish(machine.now());
+  } catch (const std::exception& e) {
+    if (error_.empty()) error_ = e.what();
+  }
+}
+
+}  // namespace amber::host

@@ -1,0 +1,258 @@
+#include "platform/host/outputs/video_recorder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <string>
+
+#include "platform/host/outputs/picture_stream.h"
+#include "platform/machine/opl_chip.h"
+
+namespace amber::host {
+namespace {
+
+using machine::Nanos;
+constexpr std::int64_t kRate = machine::OplChip::kSampleRate;
+
+// The chip's sample numbering: sample k sits at k / kRate seconds, and a render
+// up to time t ends just before the sample at or after t.
+std::int64_t SampleIndex(Nanos t) {
+  if (t <= 0) return 0;
+  return t / machine::kNanosPerSecond * kRate + t % machine::kNanosPerSecond * kRate / machine::kNanosPerSecond;
+}
+
+Nanos SampleTime(std::int64_t k) {
+  const std::int64_t seconds = k / kRate;
+  const std::int64_t rest = k % kRate;
+  return seconds * machine::kNanosPerSecond + (rest * machine::kNanosPerSecond + kRate - 1) / kRate;
+}
+
+constexpr std::size_t kQueueLimit = std::size_t{16} << 20;
+
+// Black before the first refresh; the size only has to be 4:3.
+constexpr int kBlackWidth = 640;
+constexpr int kBlackHeight = 480;
+
+// A run stopped mid-encode leaves ffmpeg this long to notice before it is
+// killed.
+constexpr std::chrono::milliseconds kEncoderGrace{5000};
+
+// More frame threads than this only make x264 wait on each other (and on
+// ffmpeg's single filtering thread) without encoding any faster.
+unsigned EncoderThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 2u, 8u);
+}
+
+std::string RateText() {
+  return std::to_string(VideoRecorder::kRateNumerator) + "/" + std::to_string(VideoRecorder::kRateDenominator);
+}
+
+std::vector<std::string> EncoderArguments(const RecordingTarget& target) {
+  const std::string size = std::to_string(VideoRecorder::kWidth) + ":" + std::to_string(VideoRecorder::kHeight);
+  std::vector<std::string> a = {
+      // Every error is fatal (a write error would otherwise still end with
+      // status 0), and only errors are printed.
+      "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-xerror",
+      // The pictures: one BMP after another on standard input, at the video's rate.
+      "-thread_queue_size", "16", "-f", "image2pipe", "-framerate", RateText(), "-c:v", PictureStream::kEncoderCodec,
+      "-i", "pipe:0",
+      // The sound, on descriptor 3: raw, so there is nothing to probe for.
+      "-thread_queue_size", "256", "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", std::to_string(kRate), "-ac", "1", "-i", "pipe:3",
+      "-map", "0:v:0", "-map", "1:a:0",
+      // Every mode fills the 4:3 picture; blocky pixels, as on the monitor.
+      "-vf", "scale=" + size + ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=yuv420p",
+      // The fastest preset, at a constant quantiser: a rate factor would have
+      // x264 make a half-size copy of every frame to judge it, a fifth of the
+      // encode's time. At 22 text and pixel edges stay clean.
+      "-c:v", "libx264", "-preset", "ultrafast", "-qp", "22", "-threads", std::to_string(EncoderThreads()),
+      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+      "-c:a", "aac", "-b:a", "192k", "-ar", "48000"};
+  if (target.container() == RecordingTarget::Container::Mp4) {
+    a.insert(a.end(), {"-movflags", target.streamed() ? "frag_keyframe+empty_moov" : "+faststart", "-f", "mp4"});
+  } else {
+    a.insert(a.end(), {"-f", "matroska"});
+  }
+  a.insert(a.end(), {"-y", target.encoderOutput()});
+  return a;
+}
+
+}  // namespace
+
+std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std::string* error) {
+  std::unique_ptr<RecordingTarget> target = RecordingTarget::Open(path, error);
+  if (!target) return nullptr;
+  std::string why;
+  std::unique_ptr<EncoderProcess> encoder = EncoderProcess::Spawn(EncoderArguments(*target), &why);
+  if (!encoder) {
+    if (error) *error = "cannot record to " + path + ": " + why + " (recording needs ffmpeg)";
+    return nullptr;
+  }
+  return std::unique_ptr<VideoRecorder>(new VideoRecorder(std::move(target), std::move(encoder)));
+}
+
+VideoRecorder::VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder)
+    : target_(std::move(target)), encoder_(std::move(encoder)), pump_(encoder_->stdinFd(), encoder_->fd3()) {
+  // Enough to carry the picture through ffmpeg's opening of the sound input
+  // and its encoder's delay (a few dozen frames); more would only let the
+  // machine run further ahead of the encode.
+  pump_.setQueueLimit(kQueueLimit);
+  // ffmpeg that has run into an error may stop reading without ending;
+  // look at it whenever a write has waited a while.
+  pump_.setTroubleCheck(
+      [this] { return encoder_->inTrouble() ? std::string("ffmpeg stopped taking input") : std::string(); },
+      std::chrono::milliseconds(100));
+}
+
+VideoRecorder::~VideoRecorder() {
+  if (!finished_) abandon();
+}
+
+void VideoRecorder::collectErrors(std::vector<std::string>& into) const {
+  if (!error_.empty()) into.push_back(error_);
+}
+
+bool VideoRecorder::wantsFrame(Nanos /*t*/) const { return !finished_ && ok(); }
+
+void VideoRecorder::startTimeline(Nanos now) {
+  // The sound handed over so far ends at `now`; it fixes where sample 0 and
+  // frame 0 of the recording lie.
+  timelineStarted_ = true;
+  firstSample_ = SampleIndex(now) - static_cast<std::int64_t>(earlySound_.size());
+  if (firstSample_ < 0) firstSample_ = 0;
+  origin_ = SampleTime(firstSample_);
+  if (!earlySound_.empty()) sendSound(earlySound_.data(), earlySound_.size());
+  earlySound_.clear();
+  earlySound_.shrink_to_fit();
+}
+
+void VideoRecorder::presentFrame(const machine::Frame& frame) {
+  if (finished_ || !ok()) return;
+  if (!timelineStarted_) {
+    if (earlySound_.empty()) {
+      // No sound has come (nothing synthesises it): start one refresh back.
+      const auto period = static_cast<Nanos>(std::llround(1e9 / frame.refreshHz));
+      earlySound_.clear();
+      timelineStarted_ = true;
+      firstSample_ = SampleIndex(frame.time > period ? frame.time - period : 0);
+      origin_ = SampleTime(firstSample_);
+    } else {
+      startTimeline(frame.time);
+    }
+  }
+  sendFramesBefore(frame.time);
+  current_ = frame;
+  haveCurrent_ = true;
+  currentEncoded_ = false;
+}
+
+void VideoRecorder::sendFramesBefore(Nanos t) {
+  while (ok() && origin_ + FrameTime(framesSent_) < t) {
+    if (!haveCurrent_) {
+      if (picture_.empty()) PictureStream::EncodeBlack(kBlackWidth, kBlackHeight, picture_);
+    } else if (!currentEncoded_) {
+      PictureStream::Encode(current_, picture_);
+      currentEncoded_ = true;
+    }
+    if (!pump_.sendPicture(picture_.data(), picture_.size())) {
+      fail(pump_.error());
+      return;
+    }
+    ++framesSent_;
+  }
+}
+
+void VideoRecorder::audio(const std::int16_t* samples, std::size_t count) {
+  if (finished_ || !ok()) return;
+  if (!timelineStarted_) {
+    earlySound_.insert(earlySound_.end(), samples, samples + count);
+    return;
+  }
+  sendSound(samples, count);
+}
+
+void VideoRecorder::sendSound(const std::int16_t* samples, std::size_t count) {
+  soundBytes_.resize(count * 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(soundBytes_.data(), samples, count * 2);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto v = static_cast<std::uint16_t>(samples[i]);
+      soundBytes_[2 * i] = static_cast<std::uint8_t>(v);
+      soundBytes_[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+  }
+  if (!pump_.sendSound(soundBytes_.data(), soundBytes_.size())) {
+    fail(pump_.error());
+    return;
+  }
+  samplesSent_ += static_cast<std::int64_t>(count);
+}
+
+void VideoRecorder::finish(machine::Machine& machine) {
+  if (finished_) return;
+  if (!ok()) {
+    finished_ = true;
+    return;
+  }
+  if (machine.terminationRequested()) {
+    error_ = "recording " + target_->path() + ": the run was stopped before its end, so no video was kept";
+    abandon();
+    return;
+  }
+  const Nanos end = machine.now();
+  // The sound after the last refresh, which the machine hands over only at
+  // refreshes.
+  if (machine.presenting() && machine.fm().synthesis()) {
+    std::vector<std::int16_t> tail;
+    machine.fm().renderUntil(end, tail);
+    if (!tail.empty()) audio(tail.data(), tail.size());
+  }
+  if (!timelineStarted_) startTimeline(end);
+  // Silence where no sound was made, so both streams last as long as the run.
+  const std::int64_t soundWanted = SampleIndex(end) - firstSample_;
+  if (ok() && samplesSent_ < soundWanted) {
+    const std::vector<std::int16_t> silence(static_cast<std::size_t>(soundWanted - samplesSent_), 0);
+    sendSound(silence.data(), silence.size());
+  }
+  sendFramesBefore(end > origin_ ? end : origin_ + 1);
+  finished_ = true;
+  if (!ok()) return;
+  if (!pump_.drain()) {
+    fail(pump_.error());
+    return;
+  }
+  encoder_->closeInputs();
+  std::string why;
+  const bool exited = encoder_->wait(&why);
+  // ffmpeg prints only errors; one that it printed and still ended well
+  // after is an error too.
+  if (exited && !encoder_->errorOutputTail().empty()) why = "ffmpeg reported: " + encoder_->errorOutputTail();
+  if (!exited || !why.empty()) {
+    error_ = "recording " + target_->path() + ": " + why;
+    target_->discard();
+    return;
+  }
+  if (!target_->commit(&why)) error_ = "recording " + target_->path() + ": " + why;
+}
+
+void VideoRecorder::fail(const std::string& why) {
+  if (!error_.empty()) return;
+  // When ffmpeg has failed, what it says is the reason; the broken pipe is
+  // only how we noticed.
+  encoder_->closeInputs();
+  std::string encoderSays;
+  const bool encoderWell = encoder_->wait(&encoderSays, kEncoderGrace);
+  error_ = "recording " + target_->path() + ": " + (encoderWell || encoderSays.empty() ? why : encoderSays);
+  target_->discard();
+}
+
+void VideoRecorder::abandon() {
+  finished_ = true;
+  encoder_->kill();
+  target_->discard();
+}
+
+}  // namespace amber::host

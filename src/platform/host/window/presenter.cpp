@@ -1,0 +1,115 @@
+#include "platform/host/window/presenter.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace amber::host {
+namespace {
+
+// The name of the OpenGL implementation SDL's renderer would draw with
+// (GL_RENDERER), or "" when there is none. Asked of a hidden window of its own.
+std::string OpenGlRendererName() {
+  SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (window == nullptr) return {};
+  std::string name;
+  if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    if (void* proc = SDL_GL_GetProcAddress("glGetString")) {
+      const auto getString = reinterpret_cast<GetString>(proc);
+      if (const unsigned char* text = getString(kGlRenderer)) name = reinterpret_cast<const char*>(text);
+    }
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(window);
+  return name;
+}
+
+// Whether that implementation draws with the processor (llvmpipe, softpipe,
+// swrast and the like), where a renderer only adds work.
+bool IsSoftwareOpenGl(const std::string& rendererName) {
+  std::string n = rendererName;
+  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "gdi generic", "swiftshader"})
+    if (n.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+PixelRect FitFourByThree(int outputWidth, int outputHeight) {
+  if (outputWidth <= 0 || outputHeight <= 0) return {};
+  int w = outputWidth;
+  int h = outputWidth * 3 / 4;
+  if (h > outputHeight) {
+    h = outputHeight;
+    w = outputHeight * 4 / 3;
+  }
+  return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
+int DefaultScale(int usableWidth, int usableHeight) {
+  // Leave room for the title bar and frame the window manager adds.
+  constexpr int kDecoration = 64;
+  const int byWidth = usableWidth / 640;
+  const int byHeight = (usableHeight - kDecoration) / 480;
+  return std::max(1, std::min(byWidth, byHeight));
+}
+
+bool VideoOutput::open(int scale, bool fullscreen, PresenterKind kind, std::string* error) {
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    scale = DefaultScale(usable.w, usable.h);
+  }
+  if (kind == PresenterKind::Auto) {
+    const std::string gl = OpenGlRendererName();
+    kind = gl.empty() || IsSoftwareOpenGl(gl) ? PresenterKind::Surface : PresenterKind::Renderer;
+  }
+  // The window's own pixels go straight to the display server, not through a
+  // renderer of SDL's making.
+  if (kind == PresenterKind::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_.reset(SDL_CreateWindow("Amber Horizon III", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                                 480 * scale, flags));
+  if (!window_) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+  if (kind == PresenterKind::Renderer)
+    presenter_ = CreateGpuPresenter(window_.get(), error);
+  else
+    presenter_ = CreateSurfacePresenter(window_.get(), error);
+  if (!presenter_) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+void VideoOutput::close() {
+  presenter_.reset();
+  window_.reset();
+}
+
+void VideoOutput::toggleFullscreen() {
+  if (!window_) return;
+  SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool VideoOutput::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void VideoOutput::hide() {
+  if (window_) SDL_HideWindow(window_.get());
+}
+
+void VideoOutput::show() {
+  if (window_) SDL_ShowWindow(window_.get());
+}
+
+}  // namespace amber::host
