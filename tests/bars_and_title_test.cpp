@@ -8,6 +8,7 @@
 
 #include "platform/graph/graph.h"
 #include "scenes/vector/bars_and_title.h"
+#include "support/run_once.h"
 #include "support/test_pc.h"
 #include "support/vector_scene_support.h"
 
@@ -91,54 +92,50 @@ struct BarsRun {
   int fillColour = -1;
 };
 
-std::vector<Step> const& Steps() {
-  static const std::vector<Step> steps = Schedule();
-  return steps;
+const std::vector<Step>& Steps() { return testing::Once<&Schedule>(); }
+
+BarsRun RunBars() {
+  BarsRun r;
+  testing::TestPc pc;
+  r.reveals.resize(Steps().size());
+  r.looked.resize(Steps().size(), false);
+  testing::WaitWatcher watcher([&r](int delay, int, const machine::VideoAdapter& video) {
+    const auto n = static_cast<std::size_t>(delay);
+    if (n >= Steps().size()) return;
+    r.looked[n] = true;
+    if (Steps()[n].kind == Kind::Title || Steps()[n].kind == Kind::Numeral) r.reveals[n] = testing::Lit(video.pixels());
+  });
+  pc.machine().setFrontEnd(&watcher);
+  pc.startGraphics();
+  BarsAndTitle();
+  pc.machine().setFrontEnd(nullptr);
+  r.delays = testing::DelaysOf(pc.trace());
+  r.final = testing::Lit(pc.video().pixels());
+  r.colour = GetColor();
+  // The fill left behind: bar over a white patch and see what it leaves.
+  for (std::int16_t y = 10; y < 20; ++y)
+    for (std::int16_t x = 10; x < 20; ++x) PutPixel(x, y, 15);
+  Bar(10, 10, 19, 19);
+  r.fillColour = pc.video().readPixel(15, 15);
+  r.probe = testing::ProbeTextStyle();
+  return r;
 }
 
-const BarsRun& TheRun() {
-  static const BarsRun run = [] {
-    BarsRun r;
-    testing::TestPc pc;
-    r.reveals.resize(Steps().size());
-    r.looked.resize(Steps().size(), false);
-    testing::WaitWatcher watcher([&r](int delay, int, const machine::VideoAdapter& video) {
-      const auto n = static_cast<std::size_t>(delay);
-      if (n >= Steps().size()) return;
-      r.looked[n] = true;
-      if (Steps()[n].kind == Kind::Title || Steps()[n].kind == Kind::Numeral) r.reveals[n] = testing::Lit(video.pixels());
-    });
-    pc.machine().setFrontEnd(&watcher);
-    pc.startGraphics();
-    BarsAndTitle();
-    pc.machine().setFrontEnd(nullptr);
-    r.delays = testing::DelaysOf(pc.trace());
-    r.final = testing::Lit(pc.video().pixels());
-    r.colour = GetColor();
-    // The fill left behind: bar over a white patch and see what it leaves.
-    for (std::int16_t y = 10; y < 20; ++y)
-      for (std::int16_t x = 10; x < 20; ++x) PutPixel(x, y, 15);
-    Bar(10, 10, 19, 19);
-    r.fillColour = pc.video().readPixel(15, 15);
-    r.probe = testing::ProbeTextStyle();
-    return r;
-  }();
-  return run;
-}
+using BarsAndTitleTest = testing::RunOnce<&RunBars>;
 
-TEST(BarsAndTitle, WaitsSevenMsPerBarStepAndThirtyPerCharacterSize) {
+TEST_F(BarsAndTitleTest, WaitsSevenMsPerBarStepAndThirtyPerCharacterSize) {
   std::vector<int> expected;
   for (const Step& step : Steps()) expected.push_back(step.kind == Kind::Down || step.kind == Kind::Up ? 7 : 30);
-  EXPECT_EQ(TheRun().delays, expected);
+  EXPECT_EQ(run().delays, expected);
   std::int64_t total = 0;
-  for (int ms : TheRun().delays) total += ms;
+  for (int ms : run().delays) total += ms;
   EXPECT_EQ(total, 14640);
 }
 
 // Drawing at (almost) no cost, the sweeps' waits line up with the refreshes in
 // every phase over the fifteen passes, so every position of both sweeps is
 // looked at, the top rows included, where the upward bars run off the screen.
-TEST(BarsAndTitle, BarsStandFiveRowsFurtherEachStepAndClipAtTheTop) {
+TEST_F(BarsAndTitleTest, BarsStandFiveRowsFurtherEachStepAndClipAtTheTop) {
   machine::MachineConfig config;
   config.costs.speed = 1e6;
   testing::TestPc pc(config);
@@ -166,8 +163,8 @@ TEST(BarsAndTitle, BarsStandFiveRowsFurtherEachStepAndClipAtTheTop) {
 // their places: at every size the character of the moment is there whole, and
 // nothing else is lit but what was revealed before it (less the title rows
 // the downward sweeps have blacked since).
-TEST(BarsAndTitle, RevealsTheTitleInOrderThenTheNumeralOnce) {
-  const BarsRun& run = TheRun();
+TEST_F(BarsAndTitleTest, RevealsTheTitleInOrderThenTheNumeralOnce) {
+  const BarsRun& r = run();
   testing::ReferenceScreen ref;
   LitPixels titleSoFar, numeralSoFar;
   int lastIndex = -1;
@@ -186,7 +183,7 @@ TEST(BarsAndTitle, RevealsTheTitleInOrderThenTheNumeralOnce) {
       lastIndex = st.index;
       lastKind = st.kind;
     }
-    ASSERT_TRUE(run.looked[k]) << "no refresh inside the 30 ms wait " << k;
+    ASSERT_TRUE(r.looked[k]) << "no refresh inside the 30 ms wait " << k;
     const Glyph g = st.kind == Kind::Title ? TitleGlyph(st.index, st.size) : NumeralGlyph(st.index, st.size);
     const LitPixels& current = ref.glyph(g);
     if (g.letter != ' ') {
@@ -194,7 +191,7 @@ TEST(BarsAndTitle, RevealsTheTitleInOrderThenTheNumeralOnce) {
     }
     const LitPixels allowed =
         testing::Union(current, testing::Union(testing::WithoutRows(titleSoFar, 350, 365), numeralSoFar));
-    const LitPixels& seen = run.reveals[k];
+    const LitPixels& seen = r.reveals[k];
     const std::string where = std::string(st.kind == Kind::Title ? "title " : "numeral ") +
                               std::to_string(st.index) + " '" + g.letter + "' size " + std::to_string(st.size);
     EXPECT_TRUE(testing::Without(current, seen).empty()) << where << ": character not all there";
@@ -205,8 +202,8 @@ TEST(BarsAndTitle, RevealsTheTitleInOrderThenTheNumeralOnce) {
   EXPECT_EQ(checked, 13 * 6 + 18);
 }
 
-TEST(BarsAndTitle, EndsWithTheTitleCutThroughItsTopRowsAndTheNumeralWhole) {
-  const BarsRun& run = TheRun();
+TEST_F(BarsAndTitleTest, EndsWithTheTitleCutThroughItsTopRowsAndTheNumeralWhole) {
+  const BarsRun& r = run();
   testing::ReferenceScreen ref;
   std::vector<Glyph> title, numeral;
   for (int i = 0; i < 13; ++i) title.push_back(TitleGlyph(i, 6));
@@ -218,22 +215,22 @@ TEST(BarsAndTitle, EndsWithTheTitleCutThroughItsTopRowsAndTheNumeralWhole) {
   ASSERT_NE(titleBelowBand.size(), titleAlone.size());
   ASSERT_FALSE(titleBelowBand.empty());
 
-  EXPECT_TRUE(testing::WithoutRows(run.final, 366, 479).empty())
-      << "above row 366: " << testing::Describe(testing::WithoutRows(run.final, 366, 479));
-  EXPECT_TRUE(testing::Without(numeralAlone, run.final).empty()) << "numeral not whole";
+  EXPECT_TRUE(testing::WithoutRows(r.final, 366, 479).empty())
+      << "above row 366: " << testing::Describe(testing::WithoutRows(r.final, 366, 479));
+  EXPECT_TRUE(testing::Without(numeralAlone, r.final).empty()) << "numeral not whole";
   const LitPixels expected = testing::Union(titleBelowBand, numeralAlone);
-  EXPECT_EQ(testing::Differences(run.final, expected), 0u)
-      << "seen " << testing::Describe(run.final) << ", expected " << testing::Describe(expected);
+  EXPECT_EQ(testing::Differences(r.final, expected), 0u)
+      << "seen " << testing::Describe(r.final) << ", expected " << testing::Describe(expected);
 }
 
-TEST(BarsAndTitle, LeavesWhiteTriplexSizeSixAndABlackSolidFill) {
-  const BarsRun& run = TheRun();
-  EXPECT_EQ(run.colour, 15);
-  EXPECT_EQ(run.fillColour, 0);
+TEST_F(BarsAndTitleTest, LeavesWhiteTriplexSizeSixAndABlackSolidFill) {
+  const BarsRun& r = run();
+  EXPECT_EQ(r.colour, 15);
+  EXPECT_EQ(r.fillColour, 0);
   testing::ReferenceScreen ref;
   const LitPixels expected = ref.text(TriplexFont, 6, 15, testing::kProbeX, testing::kProbeY, testing::kProbeText);
-  EXPECT_EQ(testing::Differences(run.probe, expected), 0u)
-      << "text written after the scene: " << testing::Describe(run.probe) << ", triplex size 6: "
+  EXPECT_EQ(testing::Differences(r.probe, expected), 0u)
+      << "text written after the scene: " << testing::Describe(r.probe) << ", triplex size 6: "
       << testing::Describe(expected);
 }
 

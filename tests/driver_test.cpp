@@ -1,7 +1,6 @@
 // Start-up: the processor check, graphics start-up with its prompt loop, the
 // exit handler, and the sequence of steps.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/runtime_state.h"
 #include "support/frame_recorder.h"
+#include "support/scratch_dir.h"
 #include "support/test_pc.h"
 
 namespace amber {
@@ -101,7 +101,9 @@ TEST(StartGraphics, NoDisplayIsMissingHardware) {
 }
 
 TEST(StartGraphics, AMissingDriverAsksForItsDirectoryUntilFound) {
-  const fs::path dir = fs::temp_directory_path() / ("amber-bgi-" + std::to_string(getpid()));
+  // The driver below the current directory: an empty answer does not find it.
+  const testing::ScratchDir scratch("bgi");
+  const fs::path dir = scratch.path() / "drivers";
   fs::create_directories(dir);
   { std::ofstream(dir / "EGAVGA.BGI") << "driver"; }
 
@@ -115,7 +117,6 @@ TEST(StartGraphics, AMissingDriverAsksForItsDirectoryUntilFound) {
     Halt(0);
   });
   t.machine().setFrontEnd(nullptr);
-  fs::remove_all(dir);
   EXPECT_EQ(code, 0);
   const std::string err = "Graphics error: Device driver file not found (EGAVGA.BGI)";
   const std::string prompt = "Enter full path to BGI driver or type <Ctrl-Break> to quit:";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/host/outputs/opl_capture.h"
@@ -13,6 +14,7 @@
 #include "platform/runtime/runtime.h"
 #include "scenes/vector/spectrum_scene.h"
 #include "support/fm_support.h"
+#include "support/run_once.h"
 #include "support/test_pc.h"
 
 namespace amber {
@@ -277,31 +279,43 @@ TEST(OplCapture, AnOriginMovesTheStartAndKeepsEarlierWritesAtIt) {
   EXPECT_EQ(body, want);
 }
 
-// The spectrum scene captured in both formats and played back by adplay.
-class PlayedByAdplay : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new testing::ScratchDir;
-    fs::copy_file(testing::BuiltInstrument(), dir_->path() / "DOCGUTFZ.SBI");
-    testing::TestPc t;
-    t.startGraphics();
-    auto dro = host::OplCapture::create("scene.dro");
-    auto vgm = host::OplCapture::create("scene.vgm");
-    int lastA0 = 0;
-    t.machine().fm().addWriteListener([&](Nanos time, std::uint8_t reg, std::uint8_t val) {
-      dro->write(time, reg, val);
-      vgm->write(time, reg, val);
-      if (reg == 0xA0) lastA0 = val;
-      if (reg == 0xB0 && (val & 0x20) && firstNote_.fNumber == 0) firstNote_ = {time, (val & 3) << 8 | lastA0};
-    });
-    SpectrumScene();
-    Delay(300);
-    dro->finish(t.machine().now());
-    vgm->finish(t.machine().now());
-  }
-  static void TearDownTestSuite() { delete dir_; }
+// The spectrum scene captured in both formats, in a scratch directory kept
+// for the tests that play the captures back with adplay.
+struct CapturedScene {
+  std::unique_ptr<testing::ScratchDir> dir;
+  Nanos firstNoteOn = 0;  // channel 0's first key-on
+  int firstNoteFNumber = 0;
+};
 
-  static std::vector<std::int16_t> Play(const std::string& file) {
+CapturedScene CaptureScene() {
+  CapturedScene c;
+  c.dir = std::make_unique<testing::ScratchDir>();
+  fs::copy_file(testing::BuiltInstrument(), c.dir->path() / "DOCGUTFZ.SBI");
+  testing::TestPc t;
+  t.startGraphics();
+  auto dro = host::OplCapture::create("scene.dro");
+  auto vgm = host::OplCapture::create("scene.vgm");
+  int lastA0 = 0;
+  t.machine().fm().addWriteListener([&](Nanos time, std::uint8_t reg, std::uint8_t val) {
+    dro->write(time, reg, val);
+    vgm->write(time, reg, val);
+    if (reg == 0xA0) lastA0 = val;
+    if (reg == 0xB0 && (val & 0x20) && c.firstNoteFNumber == 0) {
+      c.firstNoteOn = time;
+      c.firstNoteFNumber = (val & 3) << 8 | lastA0;
+    }
+  });
+  SpectrumScene();
+  Delay(300);
+  dro->finish(t.machine().now());
+  vgm->finish(t.machine().now());
+  return c;
+}
+
+class PlayedByAdplay : public testing::RunOnce<&CaptureScene> {
+ protected:
+  std::vector<std::int16_t> Play(const std::string& name) {
+    const std::string file = (run().dir->path() / name).string();
     const std::string out = file + ".wav";
     const std::string log = Shell("adplay -O disk -d " + out + " -o -f 49716 --mono --16bit " + file);
     EXPECT_TRUE(fs::exists(out)) << log;
@@ -320,13 +334,6 @@ class PlayedByAdplay : public ::testing::Test {
     }
     return onsets;
   }
-
-  struct FirstNote {
-    Nanos on;
-    int fNumber;
-  };
-  static inline testing::ScratchDir* dir_ = nullptr;
-  static inline FirstNote firstNote_{0, 0};
 };
 
 TEST_F(PlayedByAdplay, TheDroPlaysTheSixtyNotesInTime) {
@@ -336,9 +343,10 @@ TEST_F(PlayedByAdplay, TheDroPlaysTheSixtyNotesInTime) {
   // The first note where the scene played it, give or take the few
   // milliseconds that the format's whole milliseconds and the player's own
   // tick rounding (it runs about 0.7% fast) move it.
-  const std::size_t a = testing::SampleAt(firstNote_.on + 5 * kMs), b = testing::SampleAt(firstNote_.on + 55 * kMs);
-  EXPECT_GT(testing::ToneAmplitude(s, a, b, testing::OplHz(firstNote_.fNumber, 4)), 1000);
-  EXPECT_LT(testing::Rms(s, 0, testing::SampleAt(firstNote_.on - 6 * kMs)), 3);
+  const Nanos on = run().firstNoteOn;
+  const std::size_t a = testing::SampleAt(on + 5 * kMs), b = testing::SampleAt(on + 55 * kMs);
+  EXPECT_GT(testing::ToneAmplitude(s, a, b, testing::OplHz(run().firstNoteFNumber, 4)), 1000);
+  EXPECT_LT(testing::Rms(s, 0, testing::SampleAt(on - 6 * kMs)), 3);
 }
 
 TEST_F(PlayedByAdplay, TheVgmPlaysTheSixtyNotes) {

@@ -13,6 +13,7 @@
 #include "sound/sbi_loader.h"
 #include "support/fm_support.h"
 #include "support/frame_recorder.h"
+#include "support/run_once.h"
 #include "support/test_pc.h"
 
 namespace amber {
@@ -59,10 +60,11 @@ Rendered RenderScene(machine::OplChip::Core core) {
   return r;
 }
 
+Rendered RenderOnNuked() { return RenderScene(machine::OplChip::Core::Nuked); }
+Rendered RenderOnMame() { return RenderScene(machine::OplChip::Core::Mame); }
+
 const Rendered& SceneOn(machine::OplChip::Core core) {
-  static const Rendered nuked = RenderScene(machine::OplChip::Core::Nuked);
-  static const Rendered mame = RenderScene(machine::OplChip::Core::Mame);
-  return core == machine::OplChip::Core::Nuked ? nuked : mame;
+  return core == machine::OplChip::Core::Nuked ? testing::Once<&RenderOnNuked>() : testing::Once<&RenderOnMame>();
 }
 
 double StrongestHz(const std::vector<std::int16_t>& s, std::size_t a, std::size_t b, double lo, double hi) {

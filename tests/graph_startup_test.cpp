@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 
 #include "support/graph_screen.h"
+#include "support/scratch_dir.h"
 
 namespace amber {
 namespace {
@@ -15,21 +15,15 @@ namespace {
 using testing::GraphScreen;
 using testing::TestPc;
 
-// A directory of its own for one test, removed afterwards.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / ("amber_graph_" + name + "_" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  void put(const std::string& file) const { std::ofstream(path_ / file) << "driver image"; }
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+// A sub-directory of the test's scratch directory holding one file standing
+// in for a driver or font file; being below the current directory, the file is
+// found only through the path handed to the library.
+std::string DirectoryWith(const testing::ScratchDir& scratch, const std::string& file) {
+  const std::filesystem::path dir = scratch.path() / "bgi";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / file) << "driver image";
+  return dir.string();
+}
 
 // Draws a little of everything so the default state can be recognised on screen.
 void ExpectDefaultState(GraphScreen& screen) {
@@ -121,13 +115,13 @@ TEST(GraphStartUp, InitGraphFailuresLeaveTextModeAndReportTheCode) {
 }
 
 TEST(GraphStartUp, DriverFileInThePathIsAccepted) {
-  ScratchDir dir("driver");
-  dir.put("egavga.bgi");  // DOS names match whatever their case
+  const testing::ScratchDir scratch("driver");
+  const std::string dir = DirectoryWith(scratch, "egavga.bgi");  // DOS names match whatever their case
   machine::MachineConfig config;
   config.driverLinkedIn = false;
   TestPc pc(config);
   std::int16_t driver = Detect, mode = 0;
-  InitGraph(driver, mode, dir.path() + "\\");
+  InitGraph(driver, mode, dir + "\\");
   EXPECT_EQ(GraphResult(), grOk);
   EXPECT_EQ(driver, VGA);
   EXPECT_EQ(pc.video().biosMode(), 0x12);
@@ -172,10 +166,10 @@ TEST(GraphStartUp, RejectedSettingsReportAndKeepTheState) {
   Line(10, 50, 100, 50);
   EXPECT_EQ(screen.at(50, 51), 0) << "line width unchanged";
 
-  ScratchDir dir("font");
-  dir.put("GOTH.CHR");
+  const testing::ScratchDir scratch("font");
+  const std::string dir = DirectoryWith(scratch, "GOTH.CHR");
   std::int16_t driver = Detect, mode = 0;
-  InitGraph(driver, mode, dir.path());
+  InitGraph(driver, mode, dir);
   SetTextStyle(GothicFont, HorizDir, 4);
   EXPECT_EQ(GraphResult(), grOk) << "a font file in the driver path will do";
   EXPECT_GT(TextWidth("A"), 8);

@@ -13,6 +13,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/runtime_state.h"
 #include "scenes/vga256/vga256.h"
+#include "support/run_once.h"
 #include "support/test_pc.h"
 #include "support/vga256_support.h"
 
@@ -62,19 +63,10 @@ NoiseRun RunNoise() {
   return run;
 }
 
-class NoiseSceneTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { run = new NoiseRun(RunNoise()); }
-  static void TearDownTestSuite() {
-    delete run;
-    run = nullptr;
-  }
-  static NoiseRun* run;
-};
-NoiseRun* NoiseSceneTest::run = nullptr;
+using NoiseSceneTest = testing::RunOnce<&RunNoise>;
 
 TEST_F(NoiseSceneTest, TitleGoesOverWhateverIsOnScreenThenTwoSeconds) {
-  const machine::Frame& f = run->title;
+  const machine::Frame& f = run().title;
   ASSERT_EQ(f.biosMode, machine::kMode640x480x16);
   std::size_t white = 0;
   for (int y = 0; y < f.height; ++y)
@@ -89,13 +81,13 @@ TEST_F(NoiseSceneTest, TitleGoesOverWhateverIsOnScreenThenTwoSeconds) {
       }
     }
   EXPECT_GT(white, 11u * 40u);  // eleven glyphs and a blank, 16x16 each
-  EXPECT_EQ(run->delayMs, 2000);
+  EXPECT_EQ(run().delayMs, 2000);
 }
 
 TEST_F(NoiseSceneTest, EveryPixelGetsARandomIndexBelow255) {
-  ASSERT_EQ(run->finalMode, machine::kMode320x200x256);
+  ASSERT_EQ(run().finalMode, machine::kMode320x200x256);
   std::array<std::size_t, 256> counts{};
-  for (auto p : run->pixels) ++counts[p];
+  for (auto p : run().pixels) ++counts[p];
   EXPECT_EQ(counts[255], 0u);
   // 64000 draws over 255 values: about 251 each. A pixel left out would
   // stay 0 and pile up there.
@@ -110,25 +102,25 @@ TEST_F(NoiseSceneTest, FillGoesColumnByColumnWithOneDrawAPixel) {
   replay.pc().runtime().setRandSeed(kSeed);
   for (int x = 0; x < 320; ++x)
     for (int y = 0; y < 200; ++y)
-      ASSERT_EQ(run->pixels[static_cast<std::size_t>(320 * y + x)], Random(255)) << x << "," << y;
+      ASSERT_EQ(run().pixels[static_cast<std::size_t>(320 * y + x)], Random(255)) << x << "," << y;
 }
 
 TEST_F(NoiseSceneTest, ThreeHundredRotationsTurnTheWheelBy30) {
   BuildPaletteRamp();
   const RampTable built = PaletteRamp;
-  for (std::size_t i = 1; i <= 192; ++i) EXPECT_EQ(run->ramp[i], built[testing::RotatedSource(i, 30)]) << i;
-  EXPECT_EQ(run->ramp[0], (RampEntry{14, 14, 14}));
-  EXPECT_EQ(run->ramp[193], (RampEntry{0, 0, 0}));
+  for (std::size_t i = 1; i <= 192; ++i) EXPECT_EQ(run().ramp[i], built[testing::RotatedSource(i, 30)]) << i;
+  EXPECT_EQ(run().ramp[0], (RampEntry{14, 14, 14}));
+  EXPECT_EQ(run().ramp[193], (RampEntry{0, 0, 0}));
 
-  ASSERT_EQ(run->dac.size(), 301u);  // the ramp, then 30 sweeps of 10
+  ASSERT_EQ(run().dac.size(), 301u);  // the ramp, then 30 sweeps of 10
   const machine::Nanos period = testing::Mode13hRefreshPeriod();
-  for (std::size_t k = 2; k < run->dac.size(); ++k)
-    ASSERT_NEAR(static_cast<double>(run->dac[k].time - run->dac[k - 1].time), static_cast<double>(period),
+  for (std::size_t k = 2; k < run().dac.size(); ++k)
+    ASSERT_NEAR(static_cast<double>(run().dac[k].time - run().dac[k - 1].time), static_cast<double>(period),
                 50'000.0)
         << "upload " << k;
 
-  const double fillMs = machine::ToMillis(run->dac[1].time - run->dac[0].time);
-  const double animationMs = machine::ToMillis(run->dac.back().time - run->dac[1].time);
+  const double fillMs = machine::ToMillis(run().dac[1].time - run().dac[0].time);
+  const double animationMs = machine::ToMillis(run().dac.back().time - run().dac[1].time);
   RecordProperty("fill_ms", std::to_string(fillMs));
   std::printf("noise: fill %.1f ms, animation %.1f ms\n", fillMs, animationMs);
 }
@@ -137,8 +129,8 @@ TEST_F(NoiseSceneTest, GreyAndTheDefaultColoursStandStillWhileTheWheelFlows) {
   const Rgb6 grey{14, 14, 14};
   std::size_t animated = 0, wheelChanges = 0;
   const testing::RefreshLog::Refresh* previous = nullptr;
-  for (const auto& r : run->refreshes) {
-    if (r.biosMode != machine::kMode320x200x256 || r.time <= run->dac[1].time) continue;
+  for (const auto& r : run().refreshes) {
+    if (r.biosMode != machine::kMode320x200x256 || r.time <= run().dac[1].time) continue;
     ++animated;
     ASSERT_EQ(r.palette[0], grey) << r.time;
     for (int i = 193; i <= 254; ++i)

@@ -15,6 +15,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/runtime_state.h"
 #include "scenes/vga256/vga256.h"
+#include "support/run_once.h"
 #include "support/test_pc.h"
 #include "support/vga256_support.h"
 
@@ -76,19 +77,11 @@ PlasmaRun RunPlasma(bool keyWaiting, std::uint32_t seedBefore = 1) {
   return run;
 }
 
-class PlasmaSceneTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { plain = new PlasmaRun(RunPlasma(false)); }
-  static void TearDownTestSuite() {
-    delete plain;
-    plain = nullptr;
-  }
-  static PlasmaRun* plain;
-};
-PlasmaRun* PlasmaSceneTest::plain = nullptr;
+PlasmaRun RunPlasmaPlain() { return RunPlasma(false); }
+using PlasmaSceneTest = testing::RunOnce<&RunPlasmaPlain>;
 
 TEST_F(PlasmaSceneTest, TitleCardOnAClearedScreenThenOneSecond) {
-  const machine::Frame& f = plain->title;
+  const machine::Frame& f = run().title;
   ASSERT_EQ(f.biosMode, machine::kMode640x480x16);
   std::size_t white = 0;
   for (int y = 0; y < f.height; ++y)
@@ -104,13 +97,13 @@ TEST_F(PlasmaSceneTest, TitleCardOnAClearedScreenThenOneSecond) {
     }
   // Six letters of 40x40 cells: a good share of the box is lit.
   EXPECT_GT(white, 6u * 200u);
-  EXPECT_EQ(plain->delayMs, 1000);
+  EXPECT_EQ(run().delayMs, 1000);
 }
 
 TEST_F(PlasmaSceneTest, GenerationSetsEveryPixelToALevel) {
-  ASSERT_EQ(plain->finalMode, machine::kMode320x200x256);
-  ASSERT_EQ(plain->pixels.size(), 320u * 200u);
-  const auto [lo, hi] = std::minmax_element(plain->pixels.begin(), plain->pixels.end());
+  ASSERT_EQ(run().finalMode, machine::kMode320x200x256);
+  ASSERT_EQ(run().pixels.size(), 320u * 200u);
+  const auto [lo, hi] = std::minmax_element(run().pixels.begin(), run().pixels.end());
   EXPECT_GE(*lo, 1);
   EXPECT_LE(*hi, 192);
 
@@ -119,33 +112,33 @@ TEST_F(PlasmaSceneTest, GenerationSetsEveryPixelToALevel) {
   long long steps = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 319; ++x)
-      steps += std::abs(plain->pixels[static_cast<std::size_t>(320 * y + x)] -
-                        plain->pixels[static_cast<std::size_t>(320 * y + x + 1)]);
+      steps += std::abs(run().pixels[static_cast<std::size_t>(320 * y + x)] -
+                        run().pixels[static_cast<std::size_t>(320 * y + x + 1)]);
   EXPECT_LT(static_cast<double>(steps) / (199.0 * 320.0), 3.0);
   EXPECT_GT(*hi - *lo, 20);
 }
 
 TEST_F(PlasmaSceneTest, SevenHundredFramesLeaveTheWheelTurnedBy46) {
-  EXPECT_EQ(plain->frame, 700);
-  EXPECT_EQ(plain->shift, 100);
+  EXPECT_EQ(run().frame, 700);
+  EXPECT_EQ(run().shift, 100);
 
   BuildPaletteRamp();
   const RampTable built = PaletteRamp;
-  for (std::size_t i = 1; i <= 192; ++i) EXPECT_EQ(plain->ramp[i], built[testing::RotatedSource(i, 46)]) << i;
-  EXPECT_EQ(plain->ramp[0], (RampEntry{14, 14, 14}));
-  EXPECT_EQ(plain->ramp[193], (RampEntry{0, 0, 0}));
+  for (std::size_t i = 1; i <= 192; ++i) EXPECT_EQ(run().ramp[i], built[testing::RotatedSource(i, 46)]) << i;
+  EXPECT_EQ(run().ramp[0], (RampEntry{14, 14, 14}));
+  EXPECT_EQ(run().ramp[193], (RampEntry{0, 0, 0}));
 
   for (int i = 0; i <= 192; ++i)
-    EXPECT_EQ(plain->finalDac[i], (Rgb6{plain->ramp[i].r, plain->ramp[i].g, plain->ramp[i].b})) << i;
-  for (int i = 193; i < 256; ++i) EXPECT_EQ(plain->finalDac[i], machine::DefaultPalette256()[i]) << i;
+    EXPECT_EQ(run().finalDac[i], (Rgb6{run().ramp[i].r, run().ramp[i].g, run().ramp[i].b})) << i;
+  for (int i = 193; i < 256; ++i) EXPECT_EQ(run().finalDac[i], machine::DefaultPalette256()[i]) << i;
 }
 
 TEST_F(PlasmaSceneTest, OneRotationPerRefresh) {
   // The ramp's first upload, then 700 rotations.
-  ASSERT_EQ(plain->dac.size(), 701u);
+  ASSERT_EQ(run().dac.size(), 701u);
   const machine::Nanos period = testing::Mode13hRefreshPeriod();
-  for (std::size_t k = 2; k < plain->dac.size(); ++k)
-    ASSERT_NEAR(static_cast<double>(plain->dac[k].time - plain->dac[k - 1].time), static_cast<double>(period),
+  for (std::size_t k = 2; k < run().dac.size(); ++k)
+    ASSERT_NEAR(static_cast<double>(run().dac[k].time - run().dac[k - 1].time), static_cast<double>(period),
                 50'000.0)
         << "upload " << k;
 
@@ -153,10 +146,10 @@ TEST_F(PlasmaSceneTest, OneRotationPerRefresh) {
   // the cloud is built the picture stands still while the colours flow.
   std::size_t animated = 0, building = 0;
   const testing::RefreshLog::Refresh* previous = nullptr;
-  for (const auto& r : plain->refreshes) {
-    if (r.time <= plain->dac[0].time || r.biosMode != machine::kMode320x200x256) continue;
+  for (const auto& r : run().refreshes) {
+    if (r.time <= run().dac[0].time || r.biosMode != machine::kMode320x200x256) continue;
     ASSERT_EQ(r.palette[0], (Rgb6{14, 14, 14})) << r.time;
-    if (r.time > plain->dac[1].time) {
+    if (r.time > run().dac[1].time) {
       ++animated;
       if (previous) {
         ASSERT_EQ(r.pictureHash, previous->pictureHash) << r.time;
@@ -168,8 +161,8 @@ TEST_F(PlasmaSceneTest, OneRotationPerRefresh) {
   }
   EXPECT_GE(animated, 699u);
 
-  const double generationMs = machine::ToMillis(plain->dac[1].time - plain->dac[0].time);
-  const double animationMs = machine::ToMillis(plain->dac.back().time - plain->dac[1].time);
+  const double generationMs = machine::ToMillis(run().dac[1].time - run().dac[0].time);
+  const double animationMs = machine::ToMillis(run().dac.back().time - run().dac[1].time);
   RecordProperty("generation_ms", std::to_string(generationMs));
   RecordProperty("animation_ms", std::to_string(animationMs));
   std::printf("plasma: generation %.1f ms over %zu refreshes, animation %.1f ms\n", generationMs, building,
@@ -180,7 +173,7 @@ TEST_F(PlasmaSceneTest, TheCloudComesFromTheClockNotFromTheGeneratorsPast) {
   // Same time of day, a different generator state before the scene: the
   // scene seeds again from the clock, so the cloud is the same.
   const PlasmaRun other = RunPlasma(false, 0xABCDEF01u);
-  EXPECT_EQ(other.pixels, plain->pixels);
+  EXPECT_EQ(other.pixels, run().pixels);
 }
 
 TEST(PlasmaSceneKeyTest, AWaitingKeyLeavesOnlyTheCornersAndStaysWaiting) {

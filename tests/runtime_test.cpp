@@ -1,7 +1,6 @@
 // The DOS-like runtime: console, files, the exit chain and the break key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/runtime_state.h"
 #include "support/frame_recorder.h"
+#include "support/scratch_dir.h"
 #include "support/test_pc.h"
 
 namespace amber {
@@ -130,16 +130,8 @@ TEST(HostTermination, EndsTheRunWithCode255ThroughTheExitChain) {
 
 class FileOpen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("amber-files-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
+  testing::ScratchDir dir_{"files"};
 };
 
 TEST_F(FileOpen, FailureCodesAndReads) {

@@ -8,6 +8,7 @@
 #include "platform/graph/graph.h"
 #include "platform/runtime/runtime.h"
 #include "scenes/vector/star_field.h"
+#include "support/run_once.h"
 #include "support/test_pc.h"
 #include "support/vector_scene_support.h"
 
@@ -65,53 +66,52 @@ struct FieldRun {
 
 // The field after its title card, watched refresh by refresh from the first
 // refresh that no longer glows with the caption it cleared away.
-const FieldRun& TheRun() {
-  static const FieldRun run = [] {
-    FieldRun r;
-    testing::TestPc pc{FixedClock()};
-    pc.startGraphics();
-    Randomize();
-    StarsTitle();
-    const std::size_t delaysBefore = testing::DelaysOf(pc.trace()).size();
-    r.start = pc.machine().now();
-    r.seen.from = pc.machine().nextRefreshTime() + 1;
-    pc.machine().setFrontEnd(&r.seen);
-    StarField();
-    r.end = pc.machine().now();
-    r.delays = testing::DelaysOf(pc.trace()).size() - delaysBefore;
-    r.final = testing::Lit(pc.video().pixels());
-    // Two more refreshes: the one showing the last stars, then one after them.
-    pc.machine().advance(pc.machine().nextRefreshTime() - r.end + 20 * machine::kNanosPerMilli);
-    pc.machine().setFrontEnd(nullptr);
-    r.colour = GetColor();
-    r.probe = testing::ProbeTextStyle();
-    std::printf("[ star field ] %.1f ms of virtual time, %zu refreshes watched\n",
-                machine::ToMillis(r.end - r.start), r.seen.refreshes.size());
-    return r;
-  }();
-  return run;
+FieldRun RunField() {
+  FieldRun r;
+  testing::TestPc pc{FixedClock()};
+  pc.startGraphics();
+  Randomize();
+  StarsTitle();
+  const std::size_t delaysBefore = testing::DelaysOf(pc.trace()).size();
+  r.start = pc.machine().now();
+  r.seen.from = pc.machine().nextRefreshTime() + 1;
+  pc.machine().setFrontEnd(&r.seen);
+  StarField();
+  r.end = pc.machine().now();
+  r.delays = testing::DelaysOf(pc.trace()).size() - delaysBefore;
+  r.final = testing::Lit(pc.video().pixels());
+  // Two more refreshes: the one showing the last stars, then one after them.
+  pc.machine().advance(pc.machine().nextRefreshTime() - r.end + 20 * machine::kNanosPerMilli);
+  pc.machine().setFrontEnd(nullptr);
+  r.colour = GetColor();
+  r.probe = testing::ProbeTextStyle();
+  std::printf("[ star field ] %.1f ms of virtual time, %zu refreshes watched\n",
+              machine::ToMillis(r.end - r.start), r.seen.refreshes.size());
+  return r;
 }
 
-TEST(StarField, NoStarEverLandsOnTheCentreCross) {
-  const FieldRun& run = TheRun();
+using StarFieldTest = testing::RunOnce<&RunField>;
+
+TEST_F(StarFieldTest, NoStarEverLandsOnTheCentreCross) {
+  const FieldRun& r = run();
   for (int x : {319, 320})
-    for (int y = 0; y < testing::kScreenH; ++y) ASSERT_FALSE(run.seen.ever(x, y)) << "star at (" << x << "," << y << ")";
+    for (int y = 0; y < testing::kScreenH; ++y) ASSERT_FALSE(r.seen.ever(x, y)) << "star at (" << x << "," << y << ")";
   for (int y : {239, 240})
-    for (int x = 0; x < testing::kScreenW; ++x) ASSERT_FALSE(run.seen.ever(x, y)) << "star at (" << x << "," << y << ")";
+    for (int x = 0; x < testing::kScreenW; ++x) ASSERT_FALSE(r.seen.ever(x, y)) << "star at (" << x << "," << y << ")";
 }
 
 // Over 18,000 stars every column and row beside the cross and at the screen's
 // edges gets some: places 0..638 and 0..478, pushed a pixel outward.
-TEST(StarField, StarsReachTheEdgesAndBothSidesOfTheCross) {
-  const FieldRun& run = TheRun();
+TEST_F(StarFieldTest, StarsReachTheEdgesAndBothSidesOfTheCross) {
+  const FieldRun& r = run();
   auto columnLit = [&](int x) {
     for (int y = 0; y < testing::kScreenH; ++y)
-      if (run.seen.ever(x, y)) return true;
+      if (r.seen.ever(x, y)) return true;
     return false;
   };
   auto rowLit = [&](int y) {
     for (int x = 0; x < testing::kScreenW; ++x)
-      if (run.seen.ever(x, y)) return true;
+      if (r.seen.ever(x, y)) return true;
     return false;
   };
   for (int x : {0, 1, 318, 321, 638, 639}) EXPECT_TRUE(columnLit(x)) << "column " << x;
@@ -121,37 +121,37 @@ TEST(StarField, StarsReachTheEdgesAndBothSidesOfTheCross) {
 // 300 frames of 60 fresh stars: as many distinct places as that many random
 // throws give (some coincide, a few fall off the top and left edges, those of
 // the first refresh are not watched), never more; and all of them white.
-TEST(StarField, ThreeHundredFramesOfSixtyWhiteStars) {
-  const FieldRun& run = TheRun();
+TEST_F(StarFieldTest, ThreeHundredFramesOfSixtyWhiteStars) {
+  const FieldRun& r = run();
   std::size_t stars = 0;
-  for (bool b : run.seen.everLit) stars += b ? 1 : 0;
+  for (bool b : r.seen.everLit) stars += b ? 1 : 0;
   EXPECT_GE(stars, 16'800u);
   EXPECT_LE(stars, 18'000u);
   std::size_t notWhite = 0;
   for (int c = 1; c < 256; ++c)
-    if (c != 15) notWhite += run.seen.colourCounts[static_cast<std::size_t>(c)];
+    if (c != 15) notWhite += r.seen.colourCounts[static_cast<std::size_t>(c)];
   EXPECT_EQ(notWhite, 0u);
-  EXPECT_EQ(run.delays, 0u);
+  EXPECT_EQ(r.delays, 0u);
 }
 
-TEST(StarField, StarsShowInEveryRefreshWhileItRuns) {
-  const FieldRun& run = TheRun();
-  ASSERT_GE(run.seen.refreshes.size(), 10u);
-  for (const auto& f : run.seen.refreshes) {
-    if (f.time > run.end) break;
+TEST_F(StarFieldTest, StarsShowInEveryRefreshWhileItRuns) {
+  const FieldRun& r = run();
+  ASSERT_GE(r.seen.refreshes.size(), 10u);
+  for (const auto& f : r.seen.refreshes) {
+    if (f.time > r.end) break;
     EXPECT_GT(f.lit, 0u) << "dark refresh at " << machine::ToMillis(f.time) << " ms";
   }
 }
 
-TEST(StarField, EndsBlackWithTheCaptionsDrawingState) {
-  const FieldRun& run = TheRun();
-  EXPECT_TRUE(run.final.empty()) << testing::Describe(run.final);
+TEST_F(StarFieldTest, EndsBlackWithTheCaptionsDrawingState) {
+  const FieldRun& r = run();
+  EXPECT_TRUE(r.final.empty()) << testing::Describe(r.final);
   // The refresh after the end shows nothing either.
-  ASSERT_FALSE(run.seen.refreshes.empty());
-  EXPECT_EQ(run.seen.refreshes.back().lit, 0u);
-  EXPECT_EQ(run.colour, 15);
+  ASSERT_FALSE(r.seen.refreshes.empty());
+  EXPECT_EQ(r.seen.refreshes.back().lit, 0u);
+  EXPECT_EQ(r.colour, 15);
   testing::ReferenceScreen ref;
-  EXPECT_EQ(testing::Differences(run.probe, ref.text(TriplexFont, 6, 15, testing::kProbeX, testing::kProbeY,
+  EXPECT_EQ(testing::Differences(r.probe, ref.text(TriplexFont, 6, 15, testing::kProbeX, testing::kProbeY,
                                                      testing::kProbeText)),
             0u);
 }

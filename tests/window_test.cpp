@@ -36,6 +36,7 @@
 #include "platform/machine/video_mode.h"
 #include "scenes/vector/star_field.h"
 #include "support/private_display.h"
+#include "support/scratch_dir.h"
 #include "support/test_pc.h"
 
 extern char** environ;
@@ -124,18 +125,6 @@ std::string Show(const Rgb& c) {
   return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
 }
 
-struct TempDir {
-  TempDir() {
-    char templ[] = "/tmp/amber-window-XXXXXX";
-    path = mkdtemp(templ);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -159,7 +148,7 @@ class WindowTest : public ::testing::Test {
     options.scale = 1;
     options.sound = sound;
     options.presenter = presenter;
-    options.screenshotDirectory = dir.path;
+    options.screenshotDirectory = dir.path().string();
     window.emplace(options);
     std::string error;
     ASSERT_TRUE(window->open(&error)) << error;
@@ -221,7 +210,7 @@ class WindowTest : public ::testing::Test {
   }
 
   static inline testing::PrivateDisplay* server_ = nullptr;
-  TempDir dir;
+  testing::ScratchDir dir{"window"};
   testing::TestPc pc{[] {
     machine::MachineConfig c;
     c.timeOfDaySeconds = 12 * 3600.0;
@@ -391,8 +380,8 @@ TEST_F(WindowTest, HostKeysActOnTheWindowAndOtherKeysReachTheKeyboardBuffer) {
   pushKey(SDL_SCANCODE_UP);
   refreshes(1);
 
-  const auto first = std::filesystem::path(dir.path) / "amber-horizon-0001.png";
-  const auto second = std::filesystem::path(dir.path) / "amber-horizon-0002.png";
+  const auto first = dir.path() / "amber-horizon-0001.png";
+  const auto second = dir.path() / "amber-horizon-0002.png";
   ASSERT_TRUE(std::filesystem::exists(first));
   EXPECT_TRUE(std::filesystem::exists(second));
   EXPECT_EQ(window->lastScreenshot(), second.string());
@@ -439,7 +428,7 @@ TEST_F(WindowTest, ClosingTheWindowOrAStopSignalEndsTheRunAtTheNextRefresh) {
   closeWindow();
 
   testing::TestPc other;
-  WindowFrontEnd second(WindowOptions{1, false, false, dir.path});
+  WindowFrontEnd second(WindowOptions{1, false, false, dir.path().string()});
   std::string error;
   ASSERT_TRUE(second.open(&error)) << error;
   other.machine().setFrontEnd(&second);
@@ -653,20 +642,21 @@ TEST(WindowSound, RateMatchingStretchesByTheFactorAskedWithoutSeamsBetweenChunks
 }
 
 TEST(WindowScreenshots, NumberOnePastTheHighestAlreadyThere) {
-  TempDir dir;
-  EXPECT_EQ(host::NextScreenshotPath(dir.path), dir.path + "/amber-horizon-0001.png");
+  const testing::ScratchDir scratch{"screenshots"};
+  const std::string dir = scratch.path().string();
+  EXPECT_EQ(host::NextScreenshotPath(dir), dir + "/amber-horizon-0001.png");
   for (const char* name : {"amber-horizon-0001.png", "amber-horizon-0007.png", "amber-horizon-x.png",
                            "amber-horizon-0100.txt", "other-0200.png"}) {
-    std::FILE* f = std::fopen((dir.path + "/" + name).c_str(), "w");
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
   }
-  const std::string next = host::NextScreenshotPath(dir.path);
-  EXPECT_EQ(next, dir.path + "/amber-horizon-0008.png");
+  const std::string next = host::NextScreenshotPath(dir);
+  EXPECT_EQ(next, dir + "/amber-horizon-0008.png");
   // An existing file is never overwritten.
   RgbImage tiny{1, 1, {1, 2, 3}};
   std::string error;
-  EXPECT_FALSE(host::WritePng(dir.path + "/amber-horizon-0007.png", tiny, &error, host::PngReplace::Never));
+  EXPECT_FALSE(host::WritePng(dir + "/amber-horizon-0007.png", tiny, &error, host::PngReplace::Never));
   ASSERT_TRUE(host::WritePng(next, tiny, &error, host::PngReplace::Never)) << error;
   const RgbImage back = ReadPng(next);
   ASSERT_EQ(back.width, 1);

@@ -6,6 +6,7 @@
 
 #include "platform/graph/graph.h"
 #include "scenes/vector/zoom_title.h"
+#include "support/run_once.h"
 #include "support/test_pc.h"
 #include "support/vector_scene_support.h"
 
@@ -67,48 +68,47 @@ struct ZoomRun {
 };
 
 // The scene runs once for all tests here: it is long and deterministic.
-const ZoomRun& TheRun() {
-  static const ZoomRun run = [] {
-    ZoomRun r;
-    testing::TestPc pc;
-    testing::WaitWatcher watcher([&r](int delay, int, const machine::VideoAdapter& video) {
-      const auto n = static_cast<std::size_t>(delay);
-      if (r.seen.size() <= n) {
-        r.seen.resize(n + 1);
-        r.looked.resize(n + 1, false);
-      }
-      r.seen[n] = testing::Lit(video.pixels());
-      r.looked[n] = true;
-    });
-    pc.machine().setFrontEnd(&watcher);
-    pc.startGraphics();
-    MoveTo(123, 45);
-    ZoomTitle();
-    pc.machine().setFrontEnd(nullptr);
-    r.delays = testing::DelaysOf(pc.trace());
-    r.final = testing::Lit(pc.video().pixels());
-    r.colour = GetColor();
-    r.cpX = GetX();
-    r.cpY = GetY();
-    SetColor(15);
-    r.probe = testing::ProbeTextStyle();
-    return r;
-  }();
-  return run;
+ZoomRun RunZoom() {
+  ZoomRun r;
+  testing::TestPc pc;
+  testing::WaitWatcher watcher([&r](int delay, int, const machine::VideoAdapter& video) {
+    const auto n = static_cast<std::size_t>(delay);
+    if (r.seen.size() <= n) {
+      r.seen.resize(n + 1);
+      r.looked.resize(n + 1, false);
+    }
+    r.seen[n] = testing::Lit(video.pixels());
+    r.looked[n] = true;
+  });
+  pc.machine().setFrontEnd(&watcher);
+  pc.startGraphics();
+  MoveTo(123, 45);
+  ZoomTitle();
+  pc.machine().setFrontEnd(nullptr);
+  r.delays = testing::DelaysOf(pc.trace());
+  r.final = testing::Lit(pc.video().pixels());
+  r.colour = GetColor();
+  r.cpX = GetX();
+  r.cpY = GetY();
+  SetColor(15);
+  r.probe = testing::ProbeTextStyle();
+  return r;
 }
 
-TEST(ZoomTitle, WaitsThirtyMsPerStepAndASecondPerHold) {
+using ZoomTitleTest = testing::RunOnce<&RunZoom>;
+
+TEST_F(ZoomTitleTest, WaitsThirtyMsPerStepAndASecondPerHold) {
   std::vector<int> expected;
   for (const Step& step : Schedule()) expected.push_back(step.letter < 0 ? 1000 : 30);
-  EXPECT_EQ(TheRun().delays, expected);
+  EXPECT_EQ(run().delays, expected);
   std::int64_t total = 0;
-  for (int ms : TheRun().delays) total += ms;
+  for (int ms : run().delays) total += ms;
   EXPECT_EQ(total, 10400);
 }
 
-TEST(ZoomTitle, EachCardStandsWholeAtSizeTenDuringItsHold) {
-  const ZoomRun& run = TheRun();
-  ASSERT_GE(run.seen.size(), 202u);
+TEST_F(ZoomTitleTest, EachCardStandsWholeAtSizeTenDuringItsHold) {
+  const ZoomRun& r = run();
+  ASSERT_GE(r.seen.size(), 202u);
   testing::ReferenceScreen ref;
   // The letters' left edges at size 10, as listed for each card.
   const std::vector<std::int16_t> standingX[2] = {{96, 149, 202, 255, 308, 361},
@@ -119,48 +119,48 @@ TEST(ZoomTitle, EachCardStandsWholeAtSizeTenDuringItsHold) {
     for (std::size_t i = 0; i < standingX[card].size(); ++i)
       alone.push_back({kCards[card].letters[i], standingX[card][i], 100, 10});
     const LitPixels expected = ref.glyphs(alone);
-    ASSERT_TRUE(run.looked[holds[card]]);
-    const LitPixels& seen = run.seen[holds[card]];
+    ASSERT_TRUE(r.looked[holds[card]]);
+    const LitPixels& seen = r.seen[holds[card]];
     EXPECT_EQ(testing::Differences(seen, expected), 0u)
         << kCards[card].letters << ": seen " << testing::Describe(seen) << ", drawn alone "
         << testing::Describe(expected);
   }
 }
 
-TEST(ZoomTitle, NothingOfACardRemainsAfterItsZoomOut) {
-  const ZoomRun& run = TheRun();
+TEST_F(ZoomTitleTest, NothingOfACardRemainsAfterItsZoomOut) {
+  const ZoomRun& r = run();
   // The first wait of the second card shows its first letter at size 1 and
   // nothing else: the group name is gone.
-  ASSERT_GE(run.seen.size(), 122u);
-  ASSERT_TRUE(run.looked[121]);
+  ASSERT_GE(r.seen.size(), 122u);
+  ASSERT_TRUE(r.looked[121]);
   testing::ReferenceScreen ref;
   const LitPixels p = ref.glyph({'P', 59, 100, 1});
   EXPECT_FALSE(p.empty());
-  EXPECT_EQ(testing::Differences(run.seen[121], p), 0u) << testing::Describe(run.seen[121]);
+  EXPECT_EQ(testing::Differences(r.seen[121], p), 0u) << testing::Describe(r.seen[121]);
   // And the scene ends on a black screen.
-  EXPECT_TRUE(run.final.empty()) << testing::Describe(run.final);
+  EXPECT_TRUE(r.final.empty()) << testing::Describe(r.final);
 }
 
 // At every step the letter of the moment is there whole at its size and place,
 // and nothing is lit beyond it and the letters standing at size 10 (those
 // before it while growing, those after it while shrinking).
-TEST(ZoomTitle, LettersGrowAndShrinkOneAtATimeInPlace) {
-  const ZoomRun& run = TheRun();
+TEST_F(ZoomTitleTest, LettersGrowAndShrinkOneAtATimeInPlace) {
+  const ZoomRun& r = run();
   const std::vector<Step> steps = Schedule();
-  ASSERT_EQ(run.seen.size(), steps.size());
+  ASSERT_EQ(r.seen.size(), steps.size());
   testing::ReferenceScreen ref;
   int checked = 0;
   for (std::size_t k = 0; k < steps.size(); ++k) {
     const Step& st = steps[k];
     if (st.letter < 0) continue;
-    ASSERT_TRUE(run.looked[k]) << "no refresh inside the 30 ms wait " << k;
+    ASSERT_TRUE(r.looked[k]) << "no refresh inside the 30 ms wait " << k;
     const int n = static_cast<int>(kCards[st.card].letters.size());
     const LitPixels& current = ref.glyph(CardGlyph(st.card, st.letter, st.size));
     ASSERT_FALSE(current.empty());
     LitPixels allowed = current;
     for (int j = st.zoomIn ? 0 : st.letter + 1; j < (st.zoomIn ? st.letter : n); ++j)
       allowed = testing::Union(allowed, ref.glyph(CardGlyph(st.card, j, 10)));
-    const LitPixels& seen = run.seen[k];
+    const LitPixels& seen = r.seen[k];
     const std::string where = "card " + kCards[st.card].letters + (st.zoomIn ? " in" : " out") + ", letter " +
                               std::to_string(st.letter) + " size " + std::to_string(st.size);
     EXPECT_TRUE(testing::Without(current, seen).empty()) << where << ": letter not all there";
@@ -177,15 +177,15 @@ TEST(ZoomTitle, LettersGrowAndShrinkOneAtATimeInPlace) {
   EXPECT_EQ(checked, 280);
 }
 
-TEST(ZoomTitle, LeavesColourZeroTheBitmapFontAndThePosition) {
-  const ZoomRun& run = TheRun();
-  EXPECT_EQ(run.colour, 0);
-  EXPECT_EQ(run.cpX, 123);
-  EXPECT_EQ(run.cpY, 45);
+TEST_F(ZoomTitleTest, LeavesColourZeroTheBitmapFontAndThePosition) {
+  const ZoomRun& r = run();
+  EXPECT_EQ(r.colour, 0);
+  EXPECT_EQ(r.cpX, 123);
+  EXPECT_EQ(r.cpY, 45);
   testing::ReferenceScreen ref;
   const LitPixels expected = ref.text(DefaultFont, 1, 15, testing::kProbeX, testing::kProbeY, testing::kProbeText);
-  EXPECT_EQ(testing::Differences(run.probe, expected), 0u)
-      << "text written after the scene: " << testing::Describe(run.probe) << ", 8x8 font size 1: "
+  EXPECT_EQ(testing::Differences(r.probe, expected), 0u)
+      << "text written after the scene: " << testing::Describe(r.probe) << ", 8x8 font size 1: "
       << testing::Describe(expected);
 }
 
