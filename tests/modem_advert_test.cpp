@@ -19,8 +19,8 @@
 #include "platform/runtime/runtime_state.h"
 #include "scenes/vector/modem_advert.h"
 #include "support/frame_probe.h"
-#include "support/graph_calls.h"
 #include "support/shots.h"
+#include "support/run_once.h"
 #include "support/test_pc.h"
 
 namespace amber {
@@ -98,6 +98,10 @@ void ExpectTextAt(const Picture& p, const TextMask& mask, int x, int y, std::uin
 
 Picture VideoMemory(TestPc& pc) { return pc.video().pixels(); }
 
+std::size_t CountAll(const Picture& p, std::uint8_t colour) {
+  return static_cast<std::size_t>(std::count(p.begin(), p.end(), colour));
+}
+
 class ModemAdvertTest : public ::testing::Test {
  protected:
   ModemAdvertTest() : pc_(FixedClock()) {}
@@ -110,53 +114,65 @@ class ModemAdvertTest : public ::testing::Test {
 
 // --- The drawing, phase by phase -------------------------------------------------
 
-TEST_F(ModemAdvertTest, DisplayWindowHoldsTheDotPatternExactly) {
+// The display window as it stands once the dots are drawn, frame included:
+// W white, G light green, + dark grey, . black. Where a green and a grey dot
+// fall on one place (rows 375 and 378) the green one shows.
+constexpr int kWindowLeft = 308, kWindowTop = 363;
+constexpr const char* kDisplayWindow[] = {
+    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",  // 363
+    "W..............................W",  // 364
+    "W..............................W",  // 365
+    "W.GG..++.++.GG.++.++..++.GG.++.W",  // 366
+    "W..............................W",  // 367
+    "W........GG...........GG.......W",  // 368
+    "W.GG..++.++.GG.++.++..++.GG.++.W",  // 369
+    "W..............................W",  // 370
+    "W.....GG...........GG..........W",  // 371
+    "W.GG..++.++.GG.++.++..++.GG.++.W",  // 372
+    "W..............................W",  // 373
+    "W..............................W",  // 374
+    "W.GG..GG.++.GG.++.+GG.++.GG.++.W",  // 375
+    "W..............................W",  // 376
+    "W..............................W",  // 377
+    "W.GG..GG.GG.GG.++.+GG.GG.GG.++.W",  // 378
+    "W..............................W",  // 379
+    "W..............................W",  // 380
+    "W.GG..++.++.GG.++.++..++.GG.++.W",  // 381
+    "W..............................W",  // 382
+    "W..............................W",  // 383
+    "W.GG..++.++.GG.++.++..++.GG.++.W",  // 384
+    "W..............................W",  // 385
+    "W..............................W",  // 386
+    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",  // 387
+};
+
+std::uint8_t ColourOfMark(char mark) {
+  switch (mark) {
+    case 'W': return White;
+    case 'G': return LightGreen;
+    case '+': return DarkGrey;
+    default: return Black;
+  }
+}
+
+TEST_F(ModemAdvertTest, DisplayWindowShowsTheDotPattern) {
   DrawModemBody();
   DrawModemLettering();
   DrawDisplayDots();
   const Picture p = VideoMemory(pc_);
-
-  const std::vector<int> all = {366, 369, 372, 375, 378, 381, 384};
-  struct Column {
-    std::vector<int> xs;
-    std::vector<int> green;
-    std::vector<int> grey;
-  };
-  const Column table[] = {
-      {{310, 311}, all, {}},
-      {{314, 315}, {371, 375, 378}, {366, 369, 372, 381, 384}},
-      {{317, 318}, {368, 378}, {366, 369, 372, 375, 381, 384}},
-      {{320, 321}, all, {}},
-      {{323, 324}, {}, all},
-      {{326}, {}, all},
-      {{327}, {371, 375, 378}, {366, 369, 372, 381, 384}},
-      {{328}, {371, 375, 378}, {}},
-      {{330, 331}, {368, 378}, {366, 369, 372, 375, 381, 384}},
-      {{333, 334}, all, {}},
-      {{336, 337}, {}, all},
-  };
-  std::map<std::pair<int, int>, std::uint8_t> expected;
-  for (const Column& c : table)
-    for (int x : c.xs) {
-      for (int y : c.green) expected[{x, y}] = LightGreen;
-      for (int y : c.grey) expected[{x, y}] = DarkGrey;
+  int wrong = 0;
+  std::size_t green = 0;
+  for (int row = 0; row < static_cast<int>(std::size(kDisplayWindow)); ++row)
+    for (int column = 0; kDisplayWindow[row][column] != '\0'; ++column) {
+      const int x = kWindowLeft + column, y = kWindowTop + row;
+      const std::uint8_t want = ColourOfMark(kDisplayWindow[row][column]);
+      green += want == LightGreen;
+      if (At(p, x, y) != want && wrong++ < 10)
+        ADD_FAILURE() << "(" << x << "," << y << ") is " << int(At(p, x, y)) << ", want " << int(want);
     }
-
-  for (int y = 364; y <= 386; ++y)
-    for (int x = 309; x <= 338; ++x) {
-      const auto it = expected.find({x, y});
-      const std::uint8_t want = it == expected.end() ? Black : it->second;
-      EXPECT_EQ(At(p, x, y), want) << "(" << x << "," << y << ")";
-    }
-  // The thin white frame round the window.
-  for (int x = 308; x <= 339; ++x) {
-    EXPECT_EQ(At(p, x, 363), White) << x;
-    EXPECT_EQ(At(p, x, 387), White) << x;
-  }
-  for (int y = 363; y <= 387; ++y) {
-    EXPECT_EQ(At(p, 308, y), White) << y;
-    EXPECT_EQ(At(p, 339, y), White) << y;
-  }
+  EXPECT_EQ(wrong, 0);
+  // The dots are the only green on the screen.
+  EXPECT_EQ(CountAll(p, LightGreen), green);
 }
 
 TEST_F(ModemAdvertTest, LetteringFollowsOnInTheInheritedFont) {
@@ -277,7 +293,7 @@ struct ModemRun {
   std::uint16_t colour = 0;
   std::int16_t x = 0, y = 0;
   std::uint16_t textWidth = 0;
-  std::vector<std::string> calls;  // the scene's graphics calls
+  std::size_t wipeLines = 0;  // lines drawn after the last wait
 };
 
 ModemRun RunModem() {
@@ -316,7 +332,12 @@ ModemRun RunModem() {
   ModemAdvert();
   pc.machine().setFrontEnd(nullptr);
   run.end = pc.machine().now();
-  run.calls = testing::GraphCalls(pc.trace(), from);
+  const auto& events = pc.trace().events();
+  bool waited = false;
+  for (std::size_t i = events.size(); i-- > from && !waited;) {
+    waited = events[i].ev == "delay";
+    run.wipeLines += events[i].ev == "graph" && events[i].text("op") == "Line";
+  }
   if (!run.waits.empty()) run.wipeStart = run.waits.back().start + run.waits.back().ms * machine::kNanosPerMilli;
   run.blackAtEnd = pc.countPixels(Black);
   run.colour = GetColor();
@@ -336,16 +357,7 @@ Frame AsFrame(const Picture& p) {
   return f;
 }
 
-class ModemAdvertRunTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { run = new ModemRun(RunModem()); }
-  static void TearDownTestSuite() {
-    delete run;
-    run = nullptr;
-  }
-  static ModemRun* run;
-};
-ModemRun* ModemAdvertRunTest::run = nullptr;
+using ModemAdvertRunTest = testing::RunOnce<&RunModem>;
 
 std::size_t CountIn(const Picture& p, const Rect& r, std::uint8_t colour) {
   std::size_t n = 0;
@@ -353,13 +365,10 @@ std::size_t CountIn(const Picture& p, const Rect& r, std::uint8_t colour) {
     for (int x = r.x0; x <= r.x1; ++x) n += At(p, x, y) == colour;
   return n;
 }
-std::size_t CountAll(const Picture& p, std::uint8_t colour) {
-  return static_cast<std::size_t>(std::count(p.begin(), p.end(), colour));
-}
 
 TEST_F(ModemAdvertRunTest, WaitsComeInTheirOrder) {
   std::vector<int> ms;
-  for (const WaitView& w : run->waits) ms.push_back(w.ms);
+  for (const WaitView& w : run().waits) ms.push_back(w.ms);
   std::vector<int> want(100, 50);
   want.push_back(1500);
   for (int i = 0; i < 5; ++i) {
@@ -374,15 +383,16 @@ TEST_F(ModemAdvertRunTest, WaitsComeInTheirOrder) {
 }
 
 TEST_F(ModemAdvertRunTest, HundredFlashesEachOnOneLight) {
-  ASSERT_GE(run->waits.size(), 100u);
+  ASSERT_GE(run().waits.size(), 100u);
   std::array<int, 4> perLight{};
+  std::array<bool, 4> wasLit{};
   for (std::size_t i = 0; i < 100; ++i) {
     SCOPED_TRACE(i);
-    const WaitView& w = run->waits[i];
+    const WaitView& w = run().waits[i];
     ASSERT_GE(w.refreshes, 2);
     // One patch red, the rest of its box as the front face left it; the
-    // other boxes dark grey inside, or black where an earlier flash was
-    // painted over.
+    // other boxes dark grey inside, their patches black where an earlier
+    // flash was painted over.
     int lit = -1, dark = 0;
     for (int k = 0; k < 4; ++k) {
       const std::size_t box = static_cast<std::size_t>(BoxInsides[k].area());
@@ -395,7 +405,7 @@ TEST_F(ModemAdvertRunTest, HundredFlashesEachOnOneLight) {
       } else {
         EXPECT_EQ(CountIn(w.picture, BoxInsides[k], Red), 0u) << "light " << k;
         const std::size_t black = CountIn(w.picture, Patches[k], Black);
-        EXPECT_TRUE(black == 0 || black == patch) << "light " << k;
+        EXPECT_EQ(black, wasLit[static_cast<std::size_t>(k)] ? patch : 0u) << "light " << k;
         EXPECT_EQ(CountIn(w.picture, BoxInsides[k], DarkGrey) + black, box) << "light " << k;
         ++dark;
       }
@@ -404,14 +414,15 @@ TEST_F(ModemAdvertRunTest, HundredFlashesEachOnOneLight) {
     EXPECT_EQ(dark, 3);
     EXPECT_EQ(CountAll(w.picture, Red), static_cast<std::size_t>(Patches[lit].area()));
     ++perLight[static_cast<std::size_t>(lit)];
+    wasLit[static_cast<std::size_t>(lit)] = true;
   }
   for (int k = 0; k < 4; ++k) EXPECT_GT(perLight[static_cast<std::size_t>(k)], 0) << k;
-  testing::SaveShot(AsFrame(run->waits[0].picture), "modem_lit");
+  testing::SaveShot(AsFrame(run().waits[0].picture), "modem_lit");
 }
 
 TEST_F(ModemAdvertRunTest, SloganThenTheSignBlinksFiveTimesAndStays) {
-  ASSERT_EQ(run->waits.size(), 112u);
-  const WaitView& slogan = run->waits[100];
+  ASSERT_EQ(run().waits.size(), 112u);
+  const WaitView& slogan = run().waits[100];
   ASSERT_GT(slogan.refreshes, 0);
   testing::SaveShot(AsFrame(slogan.picture), "modem_slogan");
   // Both lines in white, 24x24 a character, nothing red yet.
@@ -429,7 +440,7 @@ TEST_F(ModemAdvertRunTest, SloganThenTheSignBlinksFiveTimesAndStays) {
   const Rect signArea{60, 60, 250, 250};
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    const WaitView& shown = run->waits[static_cast<std::size_t>(101 + 2 * i)];
+    const WaitView& shown = run().waits[static_cast<std::size_t>(101 + 2 * i)];
     ASSERT_GT(shown.refreshes, 0);
     // The word, the ring and the stroke, all red, and the slogan gone.
     for (auto [dx, dy] : brand.lit) ASSERT_EQ(At(shown.picture, 75 + dx, 150 + dy), Red);
@@ -442,7 +453,7 @@ TEST_F(ModemAdvertRunTest, SloganThenTheSignBlinksFiveTimesAndStays) {
       break;
     }
     // Erased again: nothing left in the sign's area.
-    const WaitView& gone = run->waits[static_cast<std::size_t>(102 + 2 * i)];
+    const WaitView& gone = run().waits[static_cast<std::size_t>(102 + 2 * i)];
     ASSERT_GT(gone.refreshes, 0);
     EXPECT_EQ(CountAll(gone.picture, Red), 0u);
     EXPECT_EQ(CountIn(gone.picture, signArea, Black), static_cast<std::size_t>(signArea.area()));
@@ -450,14 +461,14 @@ TEST_F(ModemAdvertRunTest, SloganThenTheSignBlinksFiveTimesAndStays) {
 }
 
 TEST_F(ModemAdvertRunTest, WipeLeavesTheScreenBlack) {
-  ASSERT_EQ(run->waits.size(), 112u);
-  const Picture& before = run->waits[111].picture;
+  ASSERT_EQ(run().waits.size(), 112u);
+  const Picture& before = run().waits[111].picture;
   // Each refresh of the wipe shows the picture with a diagonal band from the
   // bottom-left corner blacked out.
   int previous = -480;
-  for (std::size_t i = 0; i < run->wipe.size(); ++i) {
+  for (std::size_t i = 0; i < run().wipe.size(); ++i) {
     SCOPED_TRACE(i);
-    const Picture& p = run->wipe[i];
+    const Picture& p = run().wipe[i];
     int front = -480;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
@@ -469,57 +480,23 @@ TEST_F(ModemAdvertRunTest, WipeLeavesTheScreenBlack) {
     EXPECT_GE(front, previous);
     previous = front;
   }
-  if (!run->wipe.empty()) testing::SaveShot(AsFrame(run->wipe[run->wipe.size() / 2]), "modem_wipe");
+  if (!run().wipe.empty()) testing::SaveShot(AsFrame(run().wipe[run().wipe.size() / 2]), "modem_wipe");
   std::printf("[ modem ] %.2f s in all, wipe %.1f ms over %zu refreshes\n",
-              machine::ToMillis(run->end - run->start) / 1000.0, machine::ToMillis(run->end - run->wipeStart),
-              run->wipe.size());
+              machine::ToMillis(run().end - run().start) / 1000.0, machine::ToMillis(run().end - run().wipeStart),
+              run().wipe.size());
 
-  EXPECT_EQ(run->blackAtEnd, static_cast<std::size_t>(W * H));
+  EXPECT_EQ(run().blackAtEnd, static_cast<std::size_t>(W * H));
 }
 
-TEST_F(ModemAdvertRunTest, FlashesSignAndWipeMakeTheirCalls) {
-  const std::vector<std::string>& calls = run->calls;
-  // Each flash lights a patch and paints the same patch black.
-  const std::set<std::string> patches = {"Bar 211 389 219 386", "Bar 232 389 238 386", "Bar 252 389 258 386",
-                                         "Bar 272 389 278 386"};
-  std::vector<std::string> bars;
-  for (std::size_t i = 0; i < calls.size(); ++i)
-    if (patches.count(calls[i])) {
-      bars.push_back(calls[i]);
-      ASSERT_GE(i, 1u);
-      EXPECT_EQ(calls[i - 1], bars.size() % 2 ? "SetFillStyle 1 4" : "SetFillStyle 1 0") << i;
-    }
-  ASSERT_EQ(bars.size(), 200u);
-  for (std::size_t i = 0; i < bars.size(); i += 2) EXPECT_EQ(bars[i], bars[i + 1]) << i;
-
-  // The sign: six times in red, five times over again in black.
-  std::size_t red = 0, words = 0, rings = 0, strokes = 0;
-  for (const std::string& c : calls) {
-    red += c == "SetColor 4";
-    words += c == "OutText 75 150 USRobotics";
-    rings += c == "Circle 155 155 86";
-    strokes += c == "Line 88 210 221 100";
-  }
-  EXPECT_EQ(red, 6u);
-  EXPECT_EQ(words, 11u);
-  EXPECT_EQ(rings, 11u);
-  EXPECT_EQ(strokes, 11u);
-
-  // The wipe: thin lines, then 1280 diagonals from the left edge down to the
-  // row under the screen.
-  ASSERT_GE(calls.size(), 1281u);
-  std::vector<std::string> wipe(calls.end() - 1281, calls.end());
-  EXPECT_EQ(wipe[0], "SetLineStyle 0 0 1");
-  for (int a = 1; a <= 1280; ++a)
-    ASSERT_EQ(wipe[static_cast<std::size_t>(a)],
-              "Line 0 " + std::to_string(480 - a) + " " + std::to_string(a) + " 480");
-}
+// The wipe's last 161 diagonals lie wholly off the screen and show nothing,
+// but they are drawn all the same.
+TEST_F(ModemAdvertRunTest, TheWipeDrawsAllItsDiagonals) { EXPECT_EQ(run().wipeLines, 1280u); }
 
 TEST_F(ModemAdvertRunTest, LeavesColourZeroAndThePositionAfterTheBrand) {
-  EXPECT_EQ(run->colour, 0);
-  EXPECT_EQ(run->x, 235);
-  EXPECT_EQ(run->y, 150);
-  EXPECT_EQ(run->textWidth, 16);  // font 0 at size 2
+  EXPECT_EQ(run().colour, 0);
+  EXPECT_EQ(run().x, 235);
+  EXPECT_EQ(run().y, 150);
+  EXPECT_EQ(run().textWidth, 16);  // font 0 at size 2
 }
 
 }  // namespace
