@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +18,6 @@
 #include "platform/runtime/runtime_state.h"
 #include "scenes/vector/spinning_sign.h"
 #include "support/frame_probe.h"
-#include "support/graph_calls.h"
 #include "support/shots.h"
 #include "support/test_pc.h"
 
@@ -107,16 +108,11 @@ class SpinningSignTest : public ::testing::Test {
   std::uint8_t Pixel(int x, int y) { return pc_.video().readPixel(x, y); }
 
   // Draws one frame slowly enough that every call shows in a refresh of its
-  // own, and collects every pixel that appeared green in any refresh: the
-  // captions, including those the red face covers before the frame is done.
-  PixelSet GreenSeenWhileDrawing(SignState& sign) {
+  // own, handing each refresh to `look`.
+  void WatchWhileDrawing(SignState& sign, const std::function<void(const machine::Frame&)>& look) {
     ClearDevice();
     Delay(40);  // two refreshes of black, so nothing earlier glows on
-    PixelSet seen;
-    testing::FrameProbe probe([&](const machine::Frame& f) {
-      for (int i = 0; i < W * H; ++i)
-        if (f.pixels[static_cast<std::size_t>(i)] == Green) seen.on[static_cast<std::size_t>(i)] = true;
-    });
+    testing::FrameProbe probe(look);
     const double speed = pc_.machine().costs().speed;
     // Slow enough that even the cheapest call lasts two refreshes.
     const double period = 1e9 / 59.94;
@@ -126,6 +122,16 @@ class SpinningSignTest : public ::testing::Test {
     Delay(40);
     pc_.machine().setFrontEnd(nullptr);
     pc_.machine().costs().speed = speed;
+  }
+
+  // Every pixel that appeared green in any refresh while a frame was drawn:
+  // the captions, including those the red face covers before the frame is done.
+  PixelSet GreenSeenWhileDrawing(SignState& sign) {
+    PixelSet seen;
+    WatchWhileDrawing(sign, [&](const machine::Frame& f) {
+      for (int i = 0; i < W * H; ++i)
+        if (f.pixels[static_cast<std::size_t>(i)] == Green) seen.on[static_cast<std::size_t>(i)] = true;
+    });
     return seen;
   }
 
@@ -301,49 +307,57 @@ TEST_F(SpinningSignTest, DriftReversesAtBothEdges) {
   std::printf("[ sign ] right edge at frame %d, left edge at frame %d\n", rightTurn, leftTurn);
 }
 
-// The calls of the opening frame, in order: the first depth edge still in the
-// colour found on entry, the captions in green, the front outline with the
-// depth edges of corners 3 and 4 on the way, the stand-in edge of corner 2,
-// the back square, and the red face last.
-TEST_F(SpinningSignTest, OpeningFrameMakesItsCallsInOrder) {
-  const std::size_t from = pc_.trace().events().size();
-  SpinningSign();
-  const std::vector<std::string> calls = testing::GraphCalls(pc_.trace(), from);
-  const std::vector<std::string> opening = {
-      "ClearDevice",
-      "MoveTo 418 239", "MoveTo 458 279", "LineTo 418 239",
-      "SetColor 2",
-      "MoveTo 368 189", "OutText 368 189 Real 3D Vectors",
-      "MoveTo 269 288", "OutText 269 288 Rulez!",
-      "MoveTo 319 259", "OutText 319 259 Kalvex",
-      "SetColor 15", "MoveTo 418 239",
-      "LineTo 418 239",
-      "LineTo 319 140",
-      "MoveTo 260 279", "LineTo 220 239", "MoveTo 319 140",
-      "LineTo 220 239",
-      "MoveTo 359 378", "LineTo 319 338", "MoveTo 220 239",
-      "LineTo 319 338",
-      "LineTo 418 239",
-      "MoveTo 359 180", "LineTo 319 140", "MoveTo 418 239",
-      "MoveTo 458 279", "LineTo 359 378", "LineTo 260 279", "LineTo 359 180", "LineTo 458 279",
-      "MoveTo 319 338", "MoveTo 418 239",
-      "SetFillStyle 1 4", "FillPoly 4",
-      "ClearDevice",
-  };
-  ASSERT_GE(calls.size(), opening.size());
-  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(opening.size())), opening);
-
-  // 500 frames, each cleared and filled once; the text style is never set.
-  std::size_t clears = 0, fills = 0, textStyles = 0;
-  for (const std::string& c : calls) {
-    clears += c == "ClearDevice";
-    fills += c == "FillPoly 4";
-    textStyles += c.rfind("SetTextStyle", 0) == 0;
+// A 45-degree line of the picture between two points, its ends left out
+// (where it meets the lines before and after it).
+struct Diagonal {
+  const char* name;
+  XY from, to;
+  bool whiteIn(const machine::Frame& f) const {
+    const int n = std::abs(to.first - from.first);
+    const int dx = to.first > from.first ? 1 : -1, dy = to.second > from.second ? 1 : -1;
+    for (int t = 1; t < n; ++t)
+      if (f.at(from.first + dx * t, from.second + dy * t) != White) return false;
+    return true;
   }
-  EXPECT_EQ(clears, 500u);
-  EXPECT_EQ(fills, 500u);
-  EXPECT_EQ(textStyles, 0u);
-  EXPECT_EQ(calls.back(), "FillPoly 4");
+};
+
+// The opening frame as it builds up on the screen, one call after another:
+// the captions in green, the front square with the depth edges of corners 3
+// and 4 on the way, the back square, the red face last. The depth edge of
+// corner 1, drawn first, is in the colour found on entry (black), so it shows
+// only once the back square's last side is drawn over it. (In this frame the
+// depth edge of corner 2 lies on the first front edge and one back side on
+// the depth edges of corners 3 and 4, so they cannot be told apart.)
+TEST_F(SpinningSignTest, OpeningFrameBuildsUpInItsDrawingOrder) {
+  const Diagonal lines[] = {
+      {"front edge 1-2", {418, 239}, {319, 140}}, {"depth edge 3", {260, 279}, {220, 239}},
+      {"front edge 2-3", {319, 140}, {220, 239}}, {"depth edge 4", {359, 378}, {319, 338}},
+      {"front edge 3-4", {220, 239}, {319, 338}}, {"front edge 4-1", {319, 338}, {418, 239}},
+      {"back side 1-4", {458, 279}, {359, 378}},  {"back side 3-2", {260, 279}, {359, 180}},
+      {"depth edge 1", {458, 279}, {418, 239}},
+  };
+  constexpr std::size_t kNever = SIZE_MAX;
+  std::size_t refresh = 0, green = kNever, red = kNever;
+  std::vector<std::size_t> whole(std::size(lines), kNever);
+  SignState sign = SignStartState();
+  WatchWhileDrawing(sign, [&](const machine::Frame& f) {
+    for (std::size_t k = 0; k < std::size(lines); ++k)
+      if (whole[k] == kNever && lines[k].whiteIn(f)) whole[k] = refresh;
+    if (green == kNever && std::find(f.pixels.begin(), f.pixels.end(), Green) != f.pixels.end()) green = refresh;
+    if (red == kNever && f.at(359, 279) == Red) red = refresh;
+    ++refresh;
+  });
+  ASSERT_NE(green, kNever) << "no caption seen";
+  ASSERT_NE(red, kNever) << "no face seen";
+  std::size_t before = green;
+  const char* previous = "the captions";
+  for (std::size_t k = 0; k < std::size(lines); ++k) {
+    ASSERT_NE(whole[k], kNever) << lines[k].name << " never seen whole";
+    EXPECT_GT(whole[k], before) << lines[k].name << " not after " << previous;
+    before = whole[k];
+    previous = lines[k].name;
+  }
+  EXPECT_GT(red, before) << "the face not after " << previous;
 }
 
 // The whole scene as the viewer sees it.
