@@ -12,6 +12,7 @@
 #include "platform/machine/video_mode.h"
 #include "scenes/vga256/plasma_scene.h"
 #include "scenes/vga256/vga256.h"
+#include "support/fnv_hash.h"
 
 namespace amber::testing {
 
@@ -26,9 +27,9 @@ class RefreshLog : public machine::FrontEnd {
 
   bool wantsFrame(machine::Nanos) const override { return true; }
   void presentFrame(const machine::Frame& frame) override {
-    std::uint64_t h = 14695981039346656037ull;
-    for (auto p : frame.pixels) h = (h ^ p) * 1099511628211ull;
-    refreshes.push_back({frame.time, frame.biosMode, frame.palette, h});
+    Fnv1a hash;
+    hash.bytes(frame.pixels.data(), frame.pixels.size());
+    refreshes.push_back({frame.time, frame.biosMode, frame.palette, hash.value()});
     if (frame.biosMode == machine::kMode320x200x256)
       last256 = frame;
     else if (frame.biosMode == machine::kMode640x480x16)
