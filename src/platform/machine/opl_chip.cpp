@@ -2,124 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
-#include <stdexcept>
-
-extern "C" {
-#include <adplug/fmopl.h>
-#include <adplug/nukedopl.h>
-}
+#include "platform/machine/dc_blocker.h"
+#include "platform/machine/opl_core.h"
 
 namespace amber::machine {
 
 namespace {
-
-// One synthesis core: takes register writes, makes mono samples at the chip's rate.
-class SynthCore {
- public:
-  virtual ~SynthCore() = default;
-  virtual void write(std::uint8_t reg, std::uint8_t value) = 0;
-  virtual void generate(std::int16_t* out, std::size_t count) = 0;
-};
-
-// Nuked OPL3 driven directly, so that every write takes effect at the sample it
-// is applied before (AdPlug's CNemuopl wrapper queues writes at least two
-// samples apart, which would move closely spaced writes late).
-class NukedCore final : public SynthCore {
- public:
-  NukedCore() : chip_(std::make_unique<opl3_chip>()) {
-    OPL3_Reset(chip_.get(), static_cast<Bit32u>(OplChip::kSampleRate));
-  }
-  void write(std::uint8_t reg, std::uint8_t value) override { OPL3_WriteReg(chip_.get(), reg, value); }
-  void generate(std::int16_t* out, std::size_t count) override {
-    Bit16s frame[2];
-    for (std::size_t i = 0; i < count; ++i) {
-      OPL3_Generate(chip_.get(), frame);
-      out[i] = frame[0];  // in OPL2 mode both outputs carry the same mix
-    }
-  }
-
- private:
-  std::unique_ptr<opl3_chip> chip_;
-};
-
-// MAME's YM3812 (the emulator inside AdPlug's CEmuopl), driven directly for
-// one correction. This emulator, keying a slot off while it is still at the
-// start of its attack (attack rate 0, or keyed on and off within one sample),
-// jumps the envelope to full level, where a release rate of 0 then holds it:
-// a silent channel becomes a loud one. The chip itself releases from where
-// the envelope stands, so such a slot stays silent; after each key-off the
-// correction puts it back in the state a reset slot has.
-class MameCore final : public SynthCore {
- public:
-  MameCore() : opl_(OPLCreate(OPL_TYPE_YM3812, kClock, OplChip::kSampleRate)) {
-    if (opl_ == nullptr) throw std::runtime_error("cannot create the YM3812 emulator");
-    OPLResetChip(opl_);
-    // Learn the emulator's own envelope states rather than assume them.
-    OPL_SLOT& slot = opl_->P_CH[0].SLOT[0];
-    silent_ = {slot.evm, slot.evc, slot.eve, slot.evs};
-    writeRegister(0xB0, 0x20);
-    attackPhase_ = slot.evm;
-    attackStart_ = slot.evc;
-    OPLResetChip(opl_);
-  }
-  ~MameCore() override { OPLDestroy(opl_); }
-  MameCore(const MameCore&) = delete;
-  MameCore& operator=(const MameCore&) = delete;
-
-  void write(std::uint8_t reg, std::uint8_t value) override {
-    const bool keyOff = reg >= 0xB0 && reg <= 0xB8 && (value & 0x20) == 0;
-    if (!keyOff) {
-      writeRegister(reg, value);
-      return;
-    }
-    OPL_CH& channel = opl_->P_CH[reg - 0xB0];
-    bool unstarted[2];
-    for (int i = 0; i < 2; ++i)
-      unstarted[i] = channel.SLOT[i].evm == attackPhase_ && channel.SLOT[i].evc == attackStart_;
-    writeRegister(reg, value);
-    for (int i = 0; i < 2; ++i) {
-      if (!unstarted[i]) continue;
-      OPL_SLOT& slot = channel.SLOT[i];
-      slot.evc = silent_.counter;
-      slot.eve = silent_.end;
-      slot.evs = silent_.step;
-    }
-  }
-  void generate(std::int16_t* out, std::size_t count) override {
-    constexpr std::size_t kChunk = 4096;
-    while (count > 0) {
-      const std::size_t n = std::min(count, kChunk);
-      YM3812UpdateOne(opl_, out, static_cast<int>(n));
-      // Half scale, as CEmuopl gives it: the same loudness as the Nuked core.
-      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int16_t>(out[i] / 2);
-      out += n;
-      count -= n;
-    }
-  }
-
- private:
-  static constexpr int kClock = 3'579'545;  // the AdLib's crystal: 49716 Hz x 72
-  struct Envelope {
-    UINT8 phase;
-    INT32 counter, end, step;
-  };
-  void writeRegister(std::uint8_t reg, std::uint8_t value) {
-    OPLWrite(opl_, 0, reg);
-    OPLWrite(opl_, 1, value);
-  }
-
-  FM_OPL* opl_;
-  Envelope silent_{};
-  UINT8 attackPhase_ = 0;
-  INT32 attackStart_ = 0;
-};
-
-std::unique_ptr<SynthCore> MakeCore(OplChip::Core core) {
-  if (core == OplChip::Core::Mame) return std::make_unique<MameCore>();
-  return std::make_unique<NukedCore>();
-}
 
 // Index of the first sample at or after virtual time t: floor(t * rate / 1 s),
 // computed without overflow for any run length.
@@ -129,26 +18,6 @@ std::int64_t SampleIndex(Nanos t) {
   const std::int64_t rest = t % kNanosPerSecond;
   return seconds * OplChip::kSampleRate + rest * OplChip::kSampleRate / kNanosPerSecond;
 }
-
-// The card's output is AC-coupled: a first-order high-pass at a few hertz takes
-// away the constant level a frozen operator leaves, as the coupling capacitor did.
-class DcBlocker {
- public:
-  void process(std::int16_t* samples, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const double x = samples[i];
-      y_ = x - x1_ + kPole * y_;
-      x1_ = x;
-      samples[i] = static_cast<std::int16_t>(std::clamp(std::lround(y_), -32768L, 32767L));
-    }
-  }
-
- private:
-  static constexpr double kCornerHz = 5.0;
-  static constexpr double kPole = 1.0 - 2.0 * 3.14159265358979323846 * kCornerHz / OplChip::kSampleRate;
-  double x1_ = 0;
-  double y_ = 0;
-};
 
 struct PendingWrite {
   std::int64_t sample;
@@ -160,51 +29,77 @@ struct PendingWrite {
 
 struct OplChip::Impl {
   const VirtualClock& clock;
-  std::unique_ptr<SynthCore> core;
+  std::unique_ptr<OplCore> core;
   DcBlocker dcBlocker;
   std::array<std::uint8_t, 256> registers{};
   std::uint8_t latch = 0;
   std::vector<WriteListener> listeners;
   std::vector<PendingWrite> pending;
-  std::int64_t rendered = 0;  // index of the next sample to make
-  std::int64_t silentRun = 0;  // samples the core has made at exactly zero since its last write
+  std::int64_t rendered = 0;    // index of the next sample to make
+  std::int64_t steadyRun = 0;   // trailing samples the core has made at one level since its last write
+  std::int16_t lastLevel = 0;   // the core's last sample
+  bool holding = false;         // the core's sound cannot change before the next write
+  bool idleShortcut = true;
+  std::int64_t heldSamples = 0;
   bool synthesis = false;
 
-  Impl(const VirtualClock& c, Core kind) : clock(c), core(MakeCore(kind)) {}
+  Impl(const VirtualClock& c, Core kind) : clock(c), core(kind == Core::Mame ? MakeMameCore() : MakeNukedCore()) {}
 
-  // Most of the run the chip is reset and silent. Once no channel or drum is
-  // keyed and the core has made nothing but zero for a while, its envelopes
-  // have all run out and it keeps making zero until the next write, so the
-  // core need not be run for those samples.
-  static constexpr std::int64_t kSilentBeforeIdle = 4096;
+  // Most of the run the chip is reset and quiet. Once no channel or drum is
+  // keyed and the core's output has not moved for a while, the core is asked
+  // whether anything in it can still move before the next write; if nothing
+  // can, it holds its level (which the DC blocker then takes to silence)
+  // without computing every sample, until the next write.
+  static constexpr std::int64_t kSteadyBeforeIdle = 4096;
 
   bool anyKeyOn() const {
     for (int c = 0; c < 9; ++c)
       if (registers[static_cast<std::size_t>(0xB0 + c)] & 0x20) return true;
     return (registers[0xBD] & 0x1F) != 0;
   }
-  bool idle() const { return silentRun >= kSilentBeforeIdle && !anyKeyOn(); }
+  bool idle() {
+    if (!holding && idleShortcut && steadyRun >= kSteadyBeforeIdle && !anyKeyOn()) holding = core->settled();
+    return holding;
+  }
 
   void applyToCore(std::uint8_t reg, std::uint8_t value) {
     core->write(reg, value);
-    silentRun = 0;
+    steadyRun = 0;
+    holding = false;
   }
 
+  // Makes the samples up to `sample`, in slices, so that a long stretch after
+  // the last write is held from the moment the core settles however the
+  // caller slices its renders.
   void generateTo(std::int64_t sample, std::vector<std::int16_t>& out) {
     if (sample <= rendered) return;
     const std::size_t first = out.size();
     const auto count = static_cast<std::size_t>(sample - rendered);
     out.resize(first + count, 0);
     std::int16_t* made = out.data() + first;
-    if (!idle()) {
-      core->generate(made, count);
-      std::size_t trailingZeros = 0;
-      while (trailingZeros < count && made[count - 1 - trailingZeros] == 0) ++trailingZeros;
-      silentRun = trailingZeros == count ? silentRun + static_cast<std::int64_t>(count)
-                                         : static_cast<std::int64_t>(trailingZeros);
+    for (std::size_t done = 0; done < count;) {
+      if (idle()) {
+        core->hold(made + done, count - done);
+        heldSamples += static_cast<std::int64_t>(count - done);
+        break;
+      }
+      const std::size_t n = std::min(count - done, static_cast<std::size_t>(kSteadyBeforeIdle));
+      generateSteadily(made + done, n);
+      done += n;
     }
     dcBlocker.process(made, count);
     rendered = sample;
+  }
+
+  // Runs the core and keeps count of how long its output has stood still.
+  void generateSteadily(std::int16_t* made, std::size_t count) {
+    core->generate(made, count);
+    const std::int16_t level = made[count - 1];
+    std::size_t same = 0;
+    while (same < count && made[count - 1 - same] == level) ++same;
+    steadyRun = same == count && level == lastLevel ? steadyRun + static_cast<std::int64_t>(count)
+                                                    : static_cast<std::int64_t>(same);
+    lastLevel = level;
   }
 
   void flushPending() {
@@ -268,5 +163,9 @@ void OplChip::renderUntil(Nanos t, std::vector<std::int16_t>& out) {
 }
 
 std::uint8_t OplChip::reg(std::uint8_t index) const { return impl_->registers[index]; }
+
+void OplChip::setIdleShortcut(bool on) { impl_->idleShortcut = on; }
+
+std::int64_t OplChip::heldSamples() const { return impl_->heldSamples; }
 
 }  // namespace amber::machine

@@ -42,6 +42,13 @@ class OplChip : public PortDevice {
   // The register file as last written (for tests).
   std::uint8_t reg(std::uint8_t index) const;
 
+  // While the core shows that its sound cannot change before the next write,
+  // its samples are made without running it sample by sample (on by default).
+  // Off, every sample is computed: the reference the shortcut must match.
+  void setIdleShortcut(bool on);
+  // Samples made that way so far (for tests and benchmarks).
+  std::int64_t heldSamples() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
