@@ -16,6 +16,7 @@
 #include "support/fm_support.h"
 #include "support/run_once.h"
 #include "support/test_pc.h"
+#include "support/wav_file.h"
 
 namespace amber {
 namespace {
@@ -24,33 +25,10 @@ namespace fs = std::filesystem;
 using machine::Nanos;
 constexpr Nanos kMs = machine::kNanosPerMilli;
 
-std::vector<std::uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// The samples of a 16-bit mono WAV file, whatever chunks precede its data.
-std::vector<std::int16_t> WavSamples(const fs::path& p) {
-  const auto b = ReadAll(p);
-  std::size_t at = 12;
-  while (at + 8 <= b.size()) {
-    const std::uint32_t size = U32(b, at + 4);
-    if (std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at) + 4) == "data") {
-      std::vector<std::int16_t> s;
-      for (std::size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < b.size(); i += 2)
-        s.push_back(static_cast<std::int16_t>(U16(b, i)));
-      return s;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
-}
+using testing::ReadAll;
+using testing::U16;
+using testing::U32;
+using testing::WavSamples;
 
 bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;

@@ -58,7 +58,8 @@ struct OplChip::Impl {
     return (registers[0xBD] & 0x1F) != 0;
   }
   bool idle() {
-    if (!holding && idleShortcut && steadyRun >= kSteadyBeforeIdle && !anyKeyOn()) holding = core->settled();
+    if (!idleShortcut) return false;
+    if (!holding && steadyRun >= kSteadyBeforeIdle && !anyKeyOn()) holding = core->settled();
     return holding;
   }
 
