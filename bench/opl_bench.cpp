@@ -1,7 +1,9 @@
 // How fast the FM chip renders, for each synthesis core: samples made per
 // second of host time, and that as a multiple of real time (49716 samples/s).
-// Two loads: one held note, and the spectrum scene's pattern of a chip reset,
-// an instrument and a chord every ~90 ms (the writes cost time too).
+// Three loads: one held note; the spectrum scene's pattern of a chip reset,
+// an instrument and a chord every ~90 ms (the writes cost time too); and the
+// quiet chip the scene leaves after its last reset, which holds its level
+// without running the core.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -87,6 +89,35 @@ void SceneNotes(benchmark::State& state) {
   Report(state, samples);
 }
 
+void AfterTheLastReset(benchmark::State& state) {
+  const auto core = static_cast<OplChip::Core>(state.range(0));
+  Chip c(core);
+  c.instrument();
+  c.write(0xA0, 0x41);
+  c.write(0xB0, 0x32);
+  c.clock.advanceTo(c.clock.now() + 60 * kMs);
+  c.write(0xB0, 0x12);
+  c.clock.advanceTo(c.clock.now() + 20 * kMs);
+  for (int reg = 0x01; reg <= 0xF5; ++reg) c.write(static_cast<std::uint8_t>(reg), 0);
+  c.write(0x01, 0x20);
+  c.write(0xBD, 0x20);
+  std::vector<std::int16_t> out;
+  out.reserve(1 << 16);
+  c.clock.advanceTo(c.clock.now() + 200 * kMs);
+  c.chip.renderUntil(c.clock.now(), out);  // long enough for the chip to settle
+  const std::int64_t heldBefore = c.chip.heldSamples();
+  std::int64_t samples = 0;
+  for (auto _ : state) {
+    c.clock.advanceTo(c.clock.now() + 16'683 * kUs);
+    out.clear();
+    c.chip.renderUntil(c.clock.now(), out);
+    samples += static_cast<std::int64_t>(out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (c.chip.heldSamples() - heldBefore != samples) state.SkipWithError("the quiet chip was not held");
+  Report(state, samples);
+}
+
 void Cores(benchmark::internal::Benchmark* b) {
   b->ArgName("core");
   b->Arg(static_cast<int>(OplChip::Core::Nuked));
@@ -97,3 +128,4 @@ void Cores(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(HeldNote)->Apply(Cores);
 BENCHMARK(SceneNotes)->Apply(Cores);
+BENCHMARK(AfterTheLastReset)->Apply(Cores);

@@ -60,6 +60,7 @@ class MameCore final : public OplCore {
   }
 
   void generate(std::int16_t* out, std::size_t count) override {
+    for (; owedDraws_ > 0; --owedDraws_) static_cast<void>(std::rand());
     constexpr std::size_t kChunk = 4096;
     while (count > 0) {
       const std::size_t n = std::min(count, kChunk);
@@ -74,7 +75,7 @@ class MameCore final : public OplCore {
   // This emulator runs an operator's phase only while it sounds, so settled
   // means every envelope at its end (off, no longer stepping) and every
   // feedback memory emptied; in percussion mode the four drum operators whose
-  // phase runs regardless must also stand still. The output is then zero.
+  // phase runs regardless must also stand still. Its output is then zero.
   bool settled() const override {
     const bool percussion = (opl_->rythm & 0x20) != 0;
     for (int c = 0; c < kChannels; ++c) {
@@ -94,17 +95,16 @@ class MameCore final : public OplCore {
   }
 
   void hold(std::int16_t* out, std::size_t count) override {
-    if (count == 0) return;
-    const auto skipped = static_cast<UINT32>(count - 1);
     // The tremolo and vibrato counters step every sample, wrapping at 2^32.
-    opl_->amsCnt = static_cast<INT32>(static_cast<UINT32>(opl_->amsCnt) + skipped * static_cast<UINT32>(opl_->amsIncr));
-    opl_->vibCnt = static_cast<INT32>(static_cast<UINT32>(opl_->vibCnt) + skipped * static_cast<UINT32>(opl_->vibIncr));
+    const auto n = static_cast<UINT32>(count);
+    opl_->amsCnt = static_cast<INT32>(static_cast<UINT32>(opl_->amsCnt) + n * static_cast<UINT32>(opl_->amsIncr));
+    opl_->vibCnt = static_cast<INT32>(static_cast<UINT32>(opl_->vibCnt) + n * static_cast<UINT32>(opl_->vibIncr));
     // In percussion mode the emulator draws its noise from the C library's
-    // rand(), once a sample: draw as many, so the next drum hears the same noise.
-    if ((opl_->rythm & 0x20) != 0)
-      for (UINT32 i = 0; i < skipped; ++i) static_cast<void>(std::rand());
-    generate(out + count - 1, 1);
-    std::fill(out, out + count - 1, out[count - 1]);
+    // rand(), once a sample. The draws are owed, and made before the
+    // emulator next runs, so that the next drum hears the noise it would
+    // have; nothing else in the program draws from rand().
+    if ((opl_->rythm & 0x20) != 0) owedDraws_ += count;
+    std::fill(out, out + count, std::int16_t{0});
   }
 
  private:
@@ -122,6 +122,7 @@ class MameCore final : public OplCore {
   Envelope silent_{};
   UINT8 attackPhase_ = 0;
   INT32 attackStart_ = 0;
+  std::uint64_t owedDraws_ = 0;
 };
 
 }  // namespace

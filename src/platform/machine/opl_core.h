@@ -24,7 +24,9 @@ class OplCore {
   // The counters that run on their own all the same (the envelope clock, the
   // tremolo and vibrato positions, the noise generator) are advanced by
   // `count`, so the core stands exactly where generate(count) would have left
-  // it and the next note starts as it would have. Only while settled().
+  // it and the next note starts as it would have (what it would have drawn
+  // from a shared source it owes, and draws before it next runs). Only while
+  // settled().
   virtual void hold(std::int16_t* out, std::size_t count) = 0;
 };
 
