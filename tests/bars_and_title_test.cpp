@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +12,7 @@
 #include "platform/graph/graph.h"
 #include "scenes/vector/bars_and_title.h"
 #include "support/run_once.h"
+#include "support/frame_probe.h"
 #include "support/test_pc.h"
 #include "support/vector_scene_support.h"
 
@@ -232,6 +236,134 @@ TEST_F(BarsAndTitleTest, LeavesWhiteTriplexSizeSixAndABlackSolidFill) {
   EXPECT_EQ(testing::Differences(r.probe, expected), 0u)
       << "text written after the scene: " << testing::Describe(r.probe) << ", triplex size 6: "
       << testing::Describe(expected);
+}
+
+// The sweep as the beam shows it. Replayed from the trace, the column x = 320
+// of video memory runs through one state after each Bar call: 21 rows of a
+// bar's colour, 9 black rows between bars. A refresh draws its rows one after
+// another, so its column must read, top to bottom, as states of memory in
+// the order they came, broken at most once for each Bar call that ran while
+// the beam was on the visible lines (where the beam met a bar half drawn, or
+// went on down into the bars as they changed behind it).
+TEST(BarsAndTitle, EachRefreshShowsTheColumnAsTheBeamFoundIt) {
+  constexpr int kColumnX = 320;
+  constexpr int kRows = 350;  // above the title row
+  struct Refresh {
+    machine::Nanos time;
+    std::vector<std::uint8_t> column;
+  };
+  std::vector<Refresh> refreshes;
+  testing::FrameProbe probe([&](const machine::Frame& f) {
+    Refresh r{f.time, std::vector<std::uint8_t>(kRows)};
+    for (int y = 0; y < kRows; ++y) r.column[static_cast<std::size_t>(y)] = f.at(kColumnX, y);
+    refreshes.push_back(std::move(r));
+  });
+  testing::TestPc pc;
+  pc.startGraphics();
+  const std::size_t from = pc.trace().events().size();
+  pc.machine().setFrontEnd(&probe);
+  BarsAndTitle();
+  pc.machine().setFrontEnd(nullptr);
+
+  // The column's states, and when each Bar call ran.
+  struct Call {
+    machine::Nanos start, end;
+  };
+  std::vector<std::vector<std::uint8_t>> states{std::vector<std::uint8_t>(kRows, 0)};
+  std::vector<Call> calls;
+  const auto& events = pc.trace().events();
+  std::uint8_t fill = 0;
+  for (std::size_t i = from; i < events.size(); ++i) {
+    const machine::TraceEvent& e = events[i];
+    if (e.ev != "graph") continue;
+    if (e.text("op") == "SetFillStyle") fill = static_cast<std::uint8_t>(e.integer("colour") & 15);
+    if (e.text("op") != "Bar") continue;
+    const machine::Nanos end = i + 1 < events.size() ? events[i + 1].time : pc.machine().now();
+    calls.push_back({e.time, end});
+    std::vector<std::uint8_t> next = states.back();
+    const std::int64_t x0 = std::min(e.integer("x1"), e.integer("x2")), x1 = std::max(e.integer("x1"), e.integer("x2"));
+    const std::int64_t y0 = std::min(e.integer("y1"), e.integer("y2")), y1 = std::max(e.integer("y1"), e.integer("y2"));
+    if (x0 <= kColumnX && x1 >= kColumnX)
+      for (std::int64_t y = std::max<std::int64_t>(y0, 0); y <= std::min<std::int64_t>(y1, kRows - 1); ++y)
+        next[static_cast<std::size_t>(y)] = fill;
+    states.push_back(std::move(next));
+  }
+  ASSERT_GT(calls.size(), 3000u);
+
+  const machine::Nanos period = std::llround(1e9 / 59.94);
+  const machine::Nanos blanking = std::llround(45.0 * static_cast<double>(period) / 525.0);
+  std::size_t checked = 0, broken = 0, irregular = 0, bars = 0;
+  int shortest = kRows, tallest = 0, narrowestGap = kRows, widestGap = 0;
+  std::string fault;
+  for (const Refresh& r : refreshes) {
+    const machine::Nanos visible = r.time - period + blanking;
+    // The states the refresh can show: from the last one complete when the
+    // period began to the one after the last call begun by its end.
+    std::size_t first = 0, last = 0, met = 0;
+    for (std::size_t n = 0; n < calls.size(); ++n) {
+      if (calls[n].end <= r.time - period) first = n + 1;
+      if (calls[n].start < r.time) last = n + 1;
+      if (calls[n].start < r.time && calls[n].end > visible) ++met;
+    }
+    if (met == 0 && first == last) {
+      // Nothing changed while it was drawn: it shows one state exactly.
+      if (r.column != states[first] && fault.empty()) fault = "a still refresh at " + std::to_string(r.time);
+      ++checked;
+      continue;
+    }
+    // The fewest breaks that read the column as states in order.
+    const std::size_t n = last - first + 1;
+    constexpr int kNever = 1 << 20;
+    std::vector<int> best(n, 0);  // by the state the rows so far end in
+    for (int y = 0; y < kRows; ++y) {
+      int earlier = kNever;  // the best over the states before k
+      for (std::size_t k = 0; k < n; ++k) {
+        const int stay = best[k];
+        const int here = std::min(stay, earlier == kNever ? kNever : earlier + 1);
+        earlier = std::min(earlier, stay);
+        best[k] = states[first + k][static_cast<std::size_t>(y)] == r.column[static_cast<std::size_t>(y)] ? here : kNever;
+      }
+    }
+    const int breaks = *std::min_element(best.begin(), best.end());
+    ++checked;
+    broken += breaks > 0 ? 1 : 0;
+    if ((breaks == kNever || breaks > static_cast<int>(met)) && fault.empty())
+      fault = "the refresh at " + std::to_string(machine::ToMillis(r.time)) + " ms needs " +
+              (breaks == kNever ? std::string("states out of order") : std::to_string(breaks) + " breaks") +
+              " for " + std::to_string(met) + " Bar calls";
+  }
+  // The bars as a viewer measures them: runs of one colour and the black between.
+  for (const Refresh& r : refreshes) {
+    bool odd = false;
+    int y = 0;
+    int lastBarEnd = -1;
+    while (y < kRows) {
+      const std::uint8_t c = r.column[static_cast<std::size_t>(y)];
+      int end = y;
+      while (end < kRows && r.column[static_cast<std::size_t>(end)] == c) ++end;
+      if (c != 0 && y > 0 && end < kRows) {
+        ++bars;
+        shortest = std::min(shortest, end - y);
+        tallest = std::max(tallest, end - y);
+        odd = odd || end - y != 21;
+        if (lastBarEnd >= 0) {
+          narrowestGap = std::min(narrowestGap, y - lastBarEnd);
+          widestGap = std::max(widestGap, y - lastBarEnd);
+          odd = odd || (y - lastBarEnd != 9 && y - lastBarEnd < 30);
+        }
+        lastBarEnd = end;
+      } else if (c != 0) {
+        lastBarEnd = end;
+      }
+      y = end;
+    }
+    irregular += odd ? 1 : 0;
+  }
+  std::printf("[ bars ] %zu refreshes: %zu read across a break, %zu not all 21-row bars 9 rows apart; "
+              "bars %d..%d rows, gaps %d..%d rows\n",
+              checked, broken, irregular, shortest, tallest, narrowestGap, widestGap);
+  EXPECT_EQ(fault, "");
+  EXPECT_GT(bars, 1000u);
 }
 
 }  // namespace

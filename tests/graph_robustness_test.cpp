@@ -131,7 +131,7 @@ TEST(GraphRobustness, DrawingIntoOtherModesLandsInTheirMemoryOnly) {
 
   // Text mode: graphics writes go nowhere and the text stays as it was.
   screen.machine().setVideoMode(0x03);
-  screen.machine().video().cell(0, 0) = {'A', 0x07};
+  screen.machine().video().setCell(0, 0, {'A', 0x07});
   Bar(0, 0, 639, 479);
   OutTextXY(0, 0, "Credits:");
   ClearDevice();

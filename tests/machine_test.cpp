@@ -1,4 +1,4 @@
-// The emulated PC's hardware: clock, refresh and phosphor, mode sets, the DAC.
+// The emulated PC's hardware: clock, refresh, mode sets, the DAC.
 #include <gtest/gtest.h>
 
 #include "platform/machine/machine.h"
@@ -49,7 +49,7 @@ TEST(VideoAdapter, ModeSetsClearMemoryAndLoadTheirPalette) {
   machine::Machine& m = t.machine();
   m.setVideoMode(kMode320x200x256);
   m.video().writePixel(5, 5, 200);
-  m.video().dac()[1] = {1, 2, 3};
+  m.video().setDac(1, {1, 2, 3});
   m.setVideoMode(kMode320x200x256);
   EXPECT_EQ(m.video().readPixel(5, 5), 0);
   EXPECT_EQ(m.video().dac()[1], machine::DefaultPalette256()[1]);
@@ -90,26 +90,33 @@ TEST(Refresh, FramesFollowEachModesRate) {
   t.machine().setFrontEnd(nullptr);
 }
 
-TEST(Refresh, APixelLitBetweenTwoRefreshesIsSeenInTheNext) {
+// Nothing lingers from one refresh to the next: a pixel shows only if it was
+// lit when the beam drew its row.
+TEST(Refresh, APixelShowsOnlyIfLitWhenTheBeamDrawsItsRow) {
   testing::TestPc t;
   testing::FrameRecorder rec;
   t.machine().setFrontEnd(&rec);
   t.machine().setVideoMode(kMode640x480x16);
   t.machine().waitForRetrace();
   const std::size_t before = rec.frames.size();
-  // Drawn and erased again well within one refresh.
+  // Lit and put out again in the blanking, before the beam comes down: never seen.
   t.video().writePixel(100, 100, 15);
   t.machine().advance(kNanosPerMilli);
   t.video().writePixel(100, 100, 0);
+  // Lit in the blanking and put out when the beam is far below it: seen.
+  t.video().writePixel(300, 10, 14);
   // A pixel that stays lit.
   t.video().writePixel(200, 200, 4);
+  t.machine().advance(10 * kNanosPerMilli);
+  t.video().writePixel(300, 10, 0);
   t.machine().waitForRetrace();
   ASSERT_EQ(rec.frames.size(), before + 1);
-  EXPECT_EQ(rec.frames.back().at(100, 100), 15);
-  EXPECT_EQ(rec.frames.back().at(200, 200), 4);
-  // The refresh after shows the screen as it stands: the star is gone.
-  t.machine().waitForRetrace();
   EXPECT_EQ(rec.frames.back().at(100, 100), 0);
+  EXPECT_EQ(rec.frames.back().at(300, 10), 14);
+  EXPECT_EQ(rec.frames.back().at(200, 200), 4);
+  // The refresh after shows the screen as it stands.
+  t.machine().waitForRetrace();
+  EXPECT_EQ(rec.frames.back().at(300, 10), 0);
   EXPECT_EQ(rec.frames.back().at(200, 200), 4);
   EXPECT_EQ(rec.frames.back().colourAt(200, 200), (Rgb6{42, 0, 0}));
   t.machine().setFrontEnd(nullptr);
@@ -119,8 +126,8 @@ TEST(Refresh, TextModeShowsCellsWithTheirAttributes) {
   testing::TestPc t;
   testing::FrameRecorder rec;
   t.machine().setFrontEnd(&rec);
-  t.video().cell(1, 0) = {0xDB, 0x1E};  // full block, yellow on blue
-  t.video().cell(2, 0) = {0xDB, 0x8E};  // blinking
+  t.video().setCell(1, 0, {0xDB, 0x1E});  // full block, yellow on blue
+  t.video().setCell(2, 0, {0xDB, 0x8E});  // blinking
   t.machine().waitForRetrace();
   const machine::Frame& f = rec.frames.back();
   ASSERT_EQ(f.width, 720);

@@ -100,6 +100,39 @@ Picture VideoMemory(TestPc& pc) { return pc.video().pixels(); }
 std::size_t CountAll(const Picture& p, std::uint8_t colour) {
   return static_cast<std::size_t>(std::count(p.begin(), p.end(), colour));
 }
+// The wipe as the beam meets it, row after row down each refresh and refresh
+// after refresh: a row shows the diagonals drawn by the moment the beam drew
+// it, so exactly its pixels with x - y up to some front are wiped, and that
+// front never falls back from one row, or one refresh, to the next.
+class WipeWatch {
+ public:
+  // Looks at one refresh, told by `wiped(x, y)` which pixels show wiped, of
+  // those that `telling(x, y)` (a pixel black before the wipe tells nothing);
+  // returns what is wrong with it, or nothing.
+  template <typename Wiped, typename Telling>
+  std::string look(std::uint64_t refresh, Wiped wiped, Telling telling) {
+    for (int y = 0; y < H; ++y) {
+      int front = front_;
+      for (int x = 0; x < W; ++x)
+        if (telling(x, y) && wiped(x, y)) front = std::max(front, x - y);
+      for (int x = 0; x < W; ++x) {
+        if (!telling(x, y) || wiped(x, y) == (x - y <= front)) continue;
+        const std::string where = "refresh " + std::to_string(refresh) + ": (" + std::to_string(x) + "," +
+                                  std::to_string(y) + ") ";
+        if (x - y <= front_) return where + "not wiped, though the front " + std::to_string(front_) + " had passed it";
+        return where + "off the diagonal front " + std::to_string(front);
+      }
+      front_ = front;
+    }
+    return {};
+  }
+  // The front as far as the beam has seen it.
+  int front() const { return front_; }
+
+ private:
+  static constexpr int kNothing = -100000;
+  int front_ = -H;  // nothing wiped: x - y > -480 everywhere
+};
 
 class ModemAdvertTest : public ::testing::Test {
  protected:
@@ -237,21 +270,13 @@ TEST_F(ModemAdvertTest, WipeSweepsDiagonallyFromTheBottomLeft) {
   SetFillStyle(SolidFill, White);
   Bar(0, 0, 639, 479);
   Delay(40);
-  std::vector<int> fronts;  // per refresh: the largest x - y already black
-  bool shapeOk = true;
+  std::vector<int> fronts;  // per refresh: the largest x - y black in its last row
+  WipeWatch watch;
+  std::string fault;
   testing::FrameProbe probe([&](const Frame& f) {
-    int front = -480;  // nothing wiped: x - y > -480 everywhere
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x)
-        if (f.at(x, y) == Black) front = std::max(front, x - y);
-    for (int y = 0; y < H && shapeOk; ++y)
-      for (int x = 0; x < W; ++x)
-        if ((f.at(x, y) == Black) != (x - y <= front)) {
-          shapeOk = false;
-          ADD_FAILURE() << "refresh " << f.number << ": (" << x << "," << y << ") off the diagonal front " << front;
-          break;
-        }
-    fronts.push_back(front);
+    if (fault.empty())
+      fault = watch.look(f.number, [&](int x, int y) { return f.at(x, y) == Black; }, [](int, int) { return true; });
+    fronts.push_back(watch.front());
   });
   pc_.machine().costs().speed = 0.25;
   pc_.machine().setFrontEnd(&probe);
@@ -259,6 +284,7 @@ TEST_F(ModemAdvertTest, WipeSweepsDiagonallyFromTheBottomLeft) {
   Delay(40);
   pc_.machine().setFrontEnd(nullptr);
 
+  EXPECT_EQ(fault, "");
   ASSERT_GE(fronts.size(), 10u);
   EXPECT_TRUE(std::is_sorted(fronts.begin(), fronts.end()));
   EXPECT_LT(fronts.front(), 0);           // it starts at the bottom-left corner
@@ -463,21 +489,18 @@ TEST_F(ModemAdvertRunTest, WipeLeavesTheScreenBlack) {
   ASSERT_EQ(run().waits.size(), 112u);
   const Picture& before = run().waits[111].picture;
   // Each refresh of the wipe shows the picture with a diagonal band from the
-  // bottom-left corner blacked out.
-  int previous = -480;
+  // bottom-left corner blacked out, row by row as far as the beam found it:
+  // where a pixel is not black it is what it was before the wipe.
+  WipeWatch watch;
   for (std::size_t i = 0; i < run().wipe.size(); ++i) {
-    SCOPED_TRACE(i);
     const Picture& p = run().wipe[i];
-    int front = -480;
+    std::size_t changed = 0;
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x)
-        if (At(before, x, y) != Black && At(p, x, y) == Black) front = std::max(front, x - y);
-    std::size_t off = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) off += At(p, x, y) != (x - y <= front ? Black : At(before, x, y));
-    EXPECT_EQ(off, 0u);
-    EXPECT_GE(front, previous);
-    previous = front;
+      for (int x = 0; x < W; ++x) changed += At(p, x, y) != Black && At(p, x, y) != At(before, x, y);
+    EXPECT_EQ(changed, 0u) << "refresh " << i << " of the wipe";
+    const std::string fault = watch.look(
+        i, [&](int x, int y) { return At(p, x, y) == Black; }, [&](int x, int y) { return At(before, x, y) != Black; });
+    ASSERT_EQ(fault, "");
   }
   if (!run().wipe.empty()) testing::SaveShot(AsFrame(run().wipe[run().wipe.size() / 2]), "modem_wipe");
   std::printf("[ modem ] %.2f s in all, wipe %.1f ms over %zu refreshes\n",

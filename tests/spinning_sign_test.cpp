@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <deque>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -400,22 +403,37 @@ TEST_F(SpinningSignTest, WholeSceneSpinsDriftsAndHolds) {
   std::printf("[ sign ] spin %.2f s of virtual time, %zu refreshes in all\n",
               machine::ToMillis(spinEnd - start) / 1000.0, seen.size());
 
-  // Every refresh of the spin shows the box, and whole while it is clear of
-  // the edges: its red face (about 19,000 pixels inside the outline) and its
-  // white lines. Only back corner 4 is tested for the turn, so at the edges
-  // much of the box can be off the screen.
+  // The box is cleared and drawn again with no wait for the retrace, so the
+  // beam finds it now whole, now torn, now not at all: it flickers, drifting
+  // in and out of step with the refresh. Whole is its red face (about 19,000
+  // pixels inside the outline, less at the edges where much of it can be off
+  // the screen) and its white lines.
   ASSERT_FALSE(seen.empty());
   int firstRight = -1, firstLeftAfterRight = -1;
-  std::size_t clear = 0;
+  std::size_t spin = 0, whole = 0, none = 0, clear = 0;
+  const machine::Nanos period = std::llround(1e9 / 59.94);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     const bool atEdge = seen[i].leftColumn || seen[i].rightColumn;
-    EXPECT_GE(seen[i].red, atEdge ? 500u : 18000u) << "refresh at " << machine::ToMillis(seen[i].time) << " ms";
-    EXPECT_GE(seen[i].white, 300u) << "refresh at " << machine::ToMillis(seen[i].time) << " ms";
+    const bool isWhole = seen[i].red >= (atEdge ? 500u : 18000u) && seen[i].white >= 300u;
+    if (seen[i].time - period >= spinEnd) {
+      // The hold: the last frame stands, whole in every refresh.
+      EXPECT_TRUE(isWhole) << "refresh at " << machine::ToMillis(seen[i].time) << " ms";
+      continue;
+    }
+    ++spin;
+    whole += isWhole ? 1 : 0;
+    none += seen[i].red + seen[i].white == 0 ? 1 : 0;
     clear += atEdge ? 0 : 1;
     if (seen[i].rightColumn && firstRight < 0) firstRight = static_cast<int>(i);
     if (firstRight >= 0 && seen[i].leftColumn && firstLeftAfterRight < 0) firstLeftAfterRight = static_cast<int>(i);
   }
-  EXPECT_GT(clear, seen.size() / 2);
+  std::printf("[ sign ] of %zu refreshes of the spin %zu show the box whole, %zu torn, %zu none of it\n", spin, whole,
+              spin - whole - none, none);
+  EXPECT_GT(whole, spin / 5);
+  EXPECT_GT(spin - none, spin / 2);
+  EXPECT_GT(none, 0u);
+  EXPECT_GT(spin - whole - none, 0u);
+  EXPECT_GT(clear, spin / 2);
   // It drifts right first, reaches the right edge, then the left.
   EXPECT_GE(firstRight, 0);
   EXPECT_GE(firstLeftAfterRight, 0);
@@ -430,6 +448,83 @@ TEST_F(SpinningSignTest, WholeSceneSpinsDriftsAndHolds) {
   EXPECT_EQ(GetColor(), White);
   EXPECT_EQ(TextWidth("M"), 8);
   EXPECT_EQ(TextHeight("M"), 8);
+}
+
+// Each line of a refresh shows the box as memory held it when the beam drew
+// that line: the rows the running clear has not reached yet still hold the
+// frame before, those it has passed the frame being drawn, so a line never
+// shows pixels of two frames at once. Drawing only adds lit pixels to a
+// cleared screen, so every pixel lit in a line must be lit in the picture its
+// frame finally left.
+TEST_F(SpinningSignTest, EachLineOfARefreshShowsOneFrameOfTheBox) {
+  using Picture = std::vector<std::uint8_t>;
+  struct Refresh {
+    machine::Nanos time;
+    Picture pixels;
+  };
+  std::vector<machine::Nanos> starts;      // when the drawing of each frame began
+  std::map<std::size_t, Picture> left;    // what recent frames left on the screen
+  std::deque<Refresh> pending;            // refreshes whose frames are not all finished yet
+  const machine::Nanos period = std::llround(1e9 / 59.94);
+  std::size_t refreshes = 0, torn = 0, mixedLines = 0, mixedRefreshes = 0;
+  std::string firstMixed;
+  const auto check = [&](const Refresh& r) {
+    // The frames under way during the refresh's period, and the one before.
+    std::size_t first = 0, last = 0;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      if (starts[k] <= r.time - period) first = k;
+      if (starts[k] <= r.time) last = k;
+    }
+    if (first > 0) --first;
+    bool mixed = false;
+    std::set<std::size_t> framesSeen;
+    for (int y = 0; y < H; ++y) {
+      const std::uint8_t* line = r.pixels.data() + static_cast<std::size_t>(y * W);
+      bool lit = false;
+      for (int x = 0; x < W && !lit; ++x) lit = line[x] != 0;
+      if (!lit) continue;
+      bool fits = false;
+      for (std::size_t k = first; k <= last && !fits; ++k) {
+        const auto it = left.find(k);
+        if (it == left.end()) continue;
+        const std::uint8_t* frame = it->second.data() + static_cast<std::size_t>(y * W);
+        fits = true;
+        for (int x = 0; x < W && fits; ++x) fits = line[x] == 0 || frame[x] != 0;
+        if (fits) framesSeen.insert(k);
+      }
+      if (!fits) {
+        ++mixedLines;
+        mixed = true;
+        if (firstMixed.empty())
+          firstMixed = "line " + std::to_string(y) + " of the refresh at " + std::to_string(machine::ToMillis(r.time)) + " ms";
+      }
+    }
+    ++refreshes;
+    mixedRefreshes += mixed ? 1 : 0;
+    torn += framesSeen.size() > 1 ? 1 : 0;
+  };
+  testing::FrameProbe probe([&](const machine::Frame& f) { pending.push_back({f.time, f.pixels}); });
+  pc_.machine().setFrontEnd(&probe);
+  SignState sign = SignStartState();
+  while (sign.phase < 25.0) {
+    starts.push_back(pc_.machine().now());
+    DrawSignFrame(sign);
+    left[starts.size() - 1] = pc_.video().pixels();
+    // A refresh handed over by now shows only frames finished by now.
+    while (!pending.empty() && pending.front().time <= pc_.machine().now()) {
+      check(pending.front());
+      pending.pop_front();
+    }
+    if (starts.size() > 4) left.erase(starts.size() - 5);
+    DriftSign(sign);
+  }
+  pc_.machine().setFrontEnd(nullptr);
+  std::printf("[ sign ] %zu refreshes, %zu with lines of two frames (%zu lines), %zu torn between two frames\n",
+              refreshes, mixedRefreshes, mixedLines, torn);
+  EXPECT_GT(refreshes, 400u);
+  EXPECT_EQ(mixedLines, 0u) << "first: " << firstMixed;
+  // The tear of a refresh that meets a frame half cleared is part of the look.
+  EXPECT_GT(torn, 0u);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ constexpr machine::Nanos kOneRefresh = 15 * kNanosPerMilli;
 // that does not start from a blank one shows it.
 void LitterTextMemory(machine::VideoAdapter& video) {
   for (int r = 0; r < machine::kTextRows; ++r)
-    for (int c = 0; c < machine::kTextColumns; ++c) video.cell(c, r) = {static_cast<std::uint8_t>('#'), 0x1E};
+    for (int c = 0; c < machine::kTextColumns; ++c) video.setCell(c, r, {static_cast<std::uint8_t>('#'), 0x1E});
   video.setCursor(40, 12);
 }
 

@@ -176,7 +176,7 @@ void Paint(machine::Machine& m, int biosMode) {
   if (biosMode == machine::kModeText80x25) {
     v.setCursor(40, 12);
     for (int row = 0; row < 25; ++row)
-      for (int col = 0; col < 80; ++col) v.cell(col, row) = {' ', static_cast<std::uint8_t>(row == 0 || col == 0 ? 0x70 : 0x20)};
+      for (int col = 0; col < 80; ++col) v.setCell(col, row, {' ', static_cast<std::uint8_t>(row == 0 || col == 0 ? 0x70 : 0x20)});
     return;
   }
   const int w = biosMode == machine::kMode320x200x256 ? 320 : 640;

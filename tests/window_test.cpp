@@ -234,7 +234,7 @@ TEST_P(WindowPictureTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
 
   // 640x480x16: one window pixel per emulated pixel.
   machine().setVideoMode(machine::kMode640x480x16);
-  video().dac()[1] = {10, 20, 30};
+  video().setDac(1, {10, 20, 30});
   fill(100, 50, 199, 149, 4);
   fill(600, 440, 639, 479, 14);
   fill(0, 0, 0, 0, 1);
@@ -247,7 +247,7 @@ TEST_P(WindowPictureTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
   EXPECT_EQ(shownAt(1, 0), kBlack);
 
   // A DAC change alone changes what the window shows.
-  video().dac()[4] = {63, 0, 63};
+  video().setDac(4, {63, 0, 63});
   refreshes(2);
   EXPECT_EQ(shownAt(150, 100), (Rgb{255, 0, 255}));
   // So does a change to a few rows, and the rest stays as it was.
@@ -264,7 +264,7 @@ TEST_P(WindowPictureTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
 
   // 320x200x256: each pixel 2 wide and 2.4 high.
   machine().setVideoMode(machine::kMode320x200x256);
-  video().dac()[40] = {63, 32, 0};
+  video().setDac(40, {63, 32, 0});
   fill(160, 100, 169, 109, 40);  // window x 320..339, y 240..263
   fill(319, 199, 319, 199, 15);
   refreshes(3);
@@ -281,7 +281,7 @@ TEST_P(WindowPictureTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
   // 80x25 text: 720x400 squeezed to 640 wide and stretched to 480 high; a cell
   // is 8 by 19.2 window pixels.
   machine().setVideoMode(machine::kModeText80x25);
-  video().cell(1, 1) = {' ', 0x40};  // red background
+  video().setCell(1, 1, {' ', 0x40});  // red background
   refreshes(3);
   EXPECT_EQ(shownAt(12, 28), Expand(dac[4]));
   EXPECT_EQ(shownAt(8, 20), Expand(dac[4]));
@@ -368,7 +368,7 @@ TEST_F(WindowTest, ShowsAStretchOfTheSequenceAsItIsDrawn) {
 TEST_F(WindowTest, HostKeysActOnTheWindowAndOtherKeysReachTheKeyboardBuffer) {
   open();
   machine().setVideoMode(machine::kMode320x200x256);
-  video().dac()[7] = {0, 63, 0};
+  video().setDac(7, {0, 63, 0});
   fill(10, 10, 19, 19, 7);
   refreshes(2);
 

@@ -110,7 +110,7 @@ void WaitWatcher::reached(machine::Machine& machine, machine::Nanos t) {
   onWait_(current, ms_, machine.video());
 }
 
-void PhosphorSummary::presentFrame(const machine::Frame& frame) {
+void RefreshSummary::presentFrame(const machine::Frame& frame) {
   std::size_t lit = 0;
   const int w = std::min(frame.width, kScreenW), h = std::min(frame.height, kScreenH);
   for (int y = 0; y < h; ++y)

@@ -100,7 +100,7 @@ class WaitWatcher : public machine::FrontEnd {
 // What the viewer sees over a stretch of refreshes, summed up without keeping
 // the frames: every position lit in any of them, the colours that appeared,
 // and how many pixels each refresh lit.
-class PhosphorSummary : public machine::FrontEnd {
+class RefreshSummary : public machine::FrontEnd {
  public:
   // Refreshes before this time are not looked at.
   machine::Nanos from = 0;

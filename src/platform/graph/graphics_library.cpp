@@ -168,10 +168,10 @@ std::uint8_t GraphicsLibrary::fillColour() const {
   return state_.fillPattern == EmptyFill ? 0 : static_cast<std::uint8_t>(state_.fillColour & 0x0F);
 }
 
-void GraphicsLibrary::charge(machine::Nanos base) {
+void GraphicsLibrary::charge(machine::Nanos base, machine::Nanos start) {
   const machine::CostModel& costs = machine_.costs();
-  machine_.draw(base + costs.graphPixel * canvas_.takePixelsWritten() +
-                costs.graphSpanPixel * canvas_.takeSpanPixelsWritten());
+  machine_.advanceTo(start + costs.drawing(base + costs.graphPixel * canvas_.takePixelsWritten() +
+                                           costs.graphSpanPixel * canvas_.takeSpanPixelsWritten()));
 }
 
 }  // namespace amber::graph

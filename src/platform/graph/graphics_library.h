@@ -74,12 +74,18 @@ class GraphicsLibrary {
   void drawText(int x, int y, std::string_view text);
   std::uint8_t drawColour() const { return static_cast<std::uint8_t>(state_.colour & 0x0F); }
   std::uint8_t fillColour() const;
-  // Advances the clock by `base` plus the pixels written since the last charge.
-  void charge(machine::Nanos base);
+  // Lets the call's time pass: `base` plus the pixels written since the last
+  // charge, counted from `start`, the moment the call began to draw.
+  void charge(machine::Nanos base, machine::Nanos start);
+  void charge(machine::Nanos base) { charge(base, machine_.now()); }
+  // Writes the runs in `fillSpans_` in the fill colour as the card does, top to
+  // bottom over the time the call's overhead and the fill take from `start`.
+  void landFill(machine::Nanos start);
   bool tracing() const { return machine_.trace().enabled(); }
 
   machine::Machine& machine_;
   Canvas canvas_;
+  SpanList fillSpans_;  // the fill of the call under way
   DrawingState state_;
   bool open_ = false;
   std::int16_t result_ = grOk;

@@ -1,9 +1,12 @@
 // The drawing calls of the graphics library. Each one clips what it draws to
 // the library's screen and charges the machine a call overhead plus the pixels
-// it actually wrote; work clipped away costs nothing beyond the call.
+// it actually wrote; work clipped away costs nothing beyond the call. Fills
+// and clears land row by row over that time, as the card wrote them; lines,
+// outlines, text and single pixels land at the start of their call.
 #include <algorithm>
 #include <vector>
 
+#include "platform/graph/fill_pacing.h"
 #include "platform/graph/graphics_library.h"
 #include "platform/graph/raster/circle_raster.h"
 #include "platform/graph/raster/line_raster.h"
@@ -15,11 +18,35 @@ namespace amber::graph {
 void GraphicsLibrary::clearDevice() {
   if (tracing()) machine_.traceEvent("graph", {{"op", "ClearDevice"}});
   if (!open_) return;
-  machine_.video().clearSurface();
+  // The whole memory of the active mode, whatever the clip rectangle.
+  machine::VideoAdapter& video = machine_.video();
+  const machine::Nanos start = machine_.now();
+  const machine::Nanos duration = machine_.costs().drawing(machine_.costs().clearDevice);
+  const int rows = video.surfaceHeight();
+  FillPacing pacing(machine_, start, duration, rows);
+  for (int y = 0; y < rows; ++y) {
+    pacing.reach(y);
+    video.fillSpan(y, 0, video.surfaceWidth() - 1, 0);
+  }
   state_.x = 0;
   state_.y = 0;
   canvas_.takePixelsWritten();
-  machine_.draw(machine_.costs().clearDevice);
+  machine_.advanceTo(start + duration);
+}
+
+void GraphicsLibrary::landFill(machine::Nanos start) {
+  std::int64_t pixels = 0;
+  for (const Span& s : fillSpans_) pixels += s.width();
+  const machine::CostModel& costs = machine_.costs();
+  FillPacing pacing(machine_, start, costs.drawing(costs.graphCall + costs.graphSpanPixel * pixels), pixels);
+  const std::uint8_t colour = fillColour();
+  std::int64_t done = 0;
+  for (const Span& s : fillSpans_) {
+    pacing.reach(done);
+    canvas_.span(s.y, s.x0, s.x1, colour);
+    done += s.width();
+  }
+  fillSpans_.clear();
 }
 
 void GraphicsLibrary::moveTo(int x, int y) {
@@ -53,8 +80,10 @@ void GraphicsLibrary::drawLine(int x1, int y1, int x2, int y2) {
 void GraphicsLibrary::bar(int x1, int y1, int x2, int y2) {
   if (tracing()) machine_.traceEvent("graph", {{"op", "Bar"}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
   if (!open_) return;
-  canvas_.rectangle(x1, y1, x2, y2, fillColour());
-  charge(machine_.costs().graphCall);
+  const machine::Nanos start = machine_.now();
+  canvas_.rectangleSpans(x1, y1, x2, y2, fillSpans_);
+  landFill(start);
+  charge(machine_.costs().graphCall, start);
 }
 
 void GraphicsLibrary::bar3d(int x1, int y1, int x2, int y2, int depth, bool top) {
@@ -69,7 +98,9 @@ void GraphicsLibrary::bar3d(int x1, int y1, int x2, int y2, int depth, bool top)
   if (!open_) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  canvas_.rectangle(x1, y1, x2, y2, fillColour());
+  const machine::Nanos start = machine_.now();
+  canvas_.rectangleSpans(x1, y1, x2, y2, fillSpans_);
+  landFill(start);
   // The front face's outline.
   drawLine(x1, y1, x2, y1);
   drawLine(x2, y1, x2, y2);
@@ -84,7 +115,7 @@ void GraphicsLibrary::bar3d(int x1, int y1, int x2, int y2, int depth, bool top)
     drawLine(x1, y1, x1 + depth, backTop);
     drawLine(x1 + depth, backTop, backX, backTop);
   }
-  charge(machine_.costs().graphCall);
+  charge(machine_.costs().graphCall, start);
 }
 
 void GraphicsLibrary::fillPoly(std::span<const PointType> points) {
@@ -93,13 +124,15 @@ void GraphicsLibrary::fillPoly(std::span<const PointType> points) {
   std::vector<Vertex> vertices;
   vertices.reserve(points.size());
   for (const PointType& p : points) vertices.push_back({p.x, p.y});
-  FillPolygon(canvas_, vertices, fillColour());
+  const machine::Nanos start = machine_.now();
+  PolygonSpans(canvas_.clip(), vertices, fillSpans_);
+  landFill(start);
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     const Vertex& a = vertices[i];
     const Vertex& b = vertices[(i + 1) % vertices.size()];
     drawLine(a.x, a.y, b.x, b.y);
   }
-  charge(machine_.costs().graphCall);
+  charge(machine_.costs().graphCall, start);
 }
 
 void GraphicsLibrary::circle(int x, int y, int radius) {

@@ -22,6 +22,7 @@ Nanos RefreshPeriod(const ModeInfo& mode) {
 
 Machine::Machine(MachineConfig config)
     : config_(config),
+      video_(clock_),
       fm_(std::make_unique<OplChip>(clock_, config.oplCore)),
       timeOfDayAtPowerOn_(config.timeOfDaySeconds ? *config.timeOfDaySeconds : HostTimeOfDaySeconds()) {
   io_.attach(OplChip::kAddressPort, OplChip::kDataPort, fm_.get());
@@ -30,7 +31,7 @@ Machine::Machine(MachineConfig config)
   });
   fm_->setSynthesis(false);
   refreshPeriod_ = RefreshPeriod(video_.mode());
-  nextRefresh_ = refreshPeriod_;
+  startPeriod(0);
 }
 
 Machine::~Machine() = default;
@@ -38,7 +39,7 @@ Machine::~Machine() = default;
 void Machine::setFrontEnd(FrontEnd* frontEnd) {
   frontEnd_ = frontEnd;
   fm_->setSynthesis(frontEnd_ != nullptr && frontEnd_->wantsAudio());
-  video_.armPhosphor(frontEnd_ != nullptr && frontEnd_->wantsFrame(nextRefresh_));
+  video_.beam().setWatched(frameWanted(nextRefresh_), clock_.now());
 }
 
 void Machine::setVideoMode(int biosMode) {
@@ -47,8 +48,13 @@ void Machine::setVideoMode(int biosMode) {
   video_.setMode(biosMode);
   // The new mode's timing starts with the mode set.
   refreshPeriod_ = RefreshPeriod(video_.mode());
-  nextRefresh_ = clock_.now() + refreshPeriod_;
-  video_.armPhosphor(video_.phosphorArmed());
+  startPeriod(clock_.now());
+}
+
+void Machine::startPeriod(Nanos at) {
+  nextRefresh_ = at + refreshPeriod_;
+  video_.beam().startPeriod(ScanTiming(video_.mode(), at, refreshPeriod_), refreshCount_ + 1,
+                            frameWanted(nextRefresh_));
 }
 
 void Machine::waitForRetrace() { advance(nextRefresh_ - clock_.now()); }
@@ -57,7 +63,6 @@ void Machine::advanceAcrossRefreshes(Nanos target) {
   while (nextRefresh_ <= target) {
     const Nanos at = nextRefresh_;
     clock_.advanceTo(at);
-    nextRefresh_ = at + refreshPeriod_;
     refresh(at);
   }
   clock_.advanceTo(target);
@@ -66,20 +71,25 @@ void Machine::advanceAcrossRefreshes(Nanos target) {
 
 void Machine::refresh(Nanos at) {
   ++refreshCount_;
-  if (frontEnd_ == nullptr) return;
-  if (fm_->synthesis()) {
+  if (frontEnd_ != nullptr && fm_->synthesis()) {
     audio_.clear();
     fm_->renderUntil(at, audio_);
     if (presenting_ && !audio_.empty()) frontEnd_->audio(audio_.data(), audio_.size());
   }
-  if (presenting_ && frontEnd_->wantsFrame(at)) {
-    video_.composeFrame(frame_, at, refreshCount_);
-    frontEnd_->presentFrame(frame_);
+  if (frameWanted(at)) {
+    if (video_.beam().watched()) {
+      frontEnd_->presentFrame(video_.beam().handOver());
+    } else {
+      // Not wanted when the period began: memory as it stands is the best
+      // picture there is.
+      video_.composeFrame(frame_, at, refreshCount_);
+      frontEnd_->presentFrame(frame_);
+    }
   }
-  video_.armPhosphor(presenting_ && frontEnd_->wantsFrame(nextRefresh_));
+  startPeriod(at);
   // Also while unseen, so that a stop asked for by the host is heeded there;
   // a front-end paces nothing while the machine is not presenting.
-  frontEnd_->reached(*this, at);
+  if (frontEnd_ != nullptr) frontEnd_->reached(*this, at);
 }
 
 double Machine::timeOfDaySeconds() const {
@@ -90,7 +100,7 @@ void Machine::setPresenting(bool presenting) {
   if (presenting && !presenting_) presentingSince_ = clock_.now();
   presenting_ = presenting;
   trace_.setMuted(!presenting);
-  if (frontEnd_ != nullptr) video_.armPhosphor(presenting_ && frontEnd_->wantsFrame(nextRefresh_));
+  video_.beam().setWatched(frameWanted(nextRefresh_), clock_.now());
 }
 
 }  // namespace amber::machine

@@ -35,8 +35,8 @@ struct MachineConfig {
 struct TerminationRequest {};
 
 // The emulated PC. One clock drives everything: every operation advances it by
-// what it costs, and at each refresh boundary the adapter hands its picture to
-// the front-end.
+// what it costs, and at the end of each refresh period the beam's picture goes
+// to the front-end.
 class Machine {
  public:
   explicit Machine(MachineConfig config = {});
@@ -57,7 +57,7 @@ class Machine {
   void setFrontEnd(FrontEnd* frontEnd);
   FrontEnd* frontEnd() const { return frontEnd_; }
 
-  // Lets time pass. Crossing a refresh boundary composes and hands over frames.
+  // Lets time pass. Crossing the end of a refresh period hands over its frame.
   void advance(Nanos ns) {
     const Nanos target = clock_.now() + (ns > 0 ? ns : 0);
     if (target >= nextRefresh_)
@@ -65,15 +65,22 @@ class Machine {
     else
       clock_.advanceTo(target);
   }
+  // Lets time pass up to the moment t (nothing if it has passed).
+  void advanceTo(Nanos t) { advance(t - clock_.now()); }
   // Drawing work, scaled by the speed setting.
   void draw(Nanos cost) { advance(config_.costs.drawing(cost)); }
-  // Waits until the start of the next vertical retrace (the next refresh).
+  // Waits until the end of the refresh period: the picture has been handed
+  // over and the beam is in the blanking, on its way back to the top.
   void waitForRetrace();
   // A BIOS video mode set: the adapter clears the mode's memory and loads its
-  // default DAC; refreshes follow the new mode's rate from now on.
+  // default DAC; a refresh period of the new mode starts at once (the frame
+  // the beam was drawing in the old mode is never shown).
   void setVideoMode(int biosMode);
+  // When the current refresh period ends and its frame is handed over.
   Nanos nextRefreshTime() const { return nextRefresh_; }
   std::uint64_t refreshCount() const { return refreshCount_; }
+  // How long the beam takes for one scan line of the current mode.
+  Nanos scanLineNanos() const { return video_.beam().timing().lineNanos(); }
 
   // Records an event stamped with the current virtual time.
   void traceEvent(std::string_view ev, std::initializer_list<TraceField> fields = {}) {
@@ -109,6 +116,9 @@ class Machine {
  private:
   void advanceAcrossRefreshes(Nanos target);
   void refresh(Nanos at);
+  // A refresh period begins at `at`; its frame is scanned if it will be wanted.
+  void startPeriod(Nanos at);
+  bool frameWanted(Nanos t) const { return presenting_ && frontEnd_ != nullptr && frontEnd_->wantsFrame(t); }
 
   MachineConfig config_;
   VirtualClock clock_;

@@ -15,10 +15,13 @@ constexpr std::uint8_t kBlankAttr = 0x07;
 // blink attribute toggle every 16 refreshes, the cursor every 8.
 constexpr std::uint64_t kBlinkHalfPeriod = 16;
 constexpr std::uint64_t kCursorHalfPeriod = 8;
+// The cursor is an underline on the last two lines of its cell.
+constexpr int kCursorFirstLine = 14;
 
 }  // namespace
 
-VideoAdapter::VideoAdapter() : mode_(&ModeInfoFor(kModeText80x25)), pixels_(kPixelMemory, 0), glow_(kPixelMemory, 0) {
+VideoAdapter::VideoAdapter(const VirtualClock& clock)
+    : clock_(clock), mode_(&ModeInfoFor(kModeText80x25)), pixels_(kPixelMemory, 0), beam_(*this) {
   setMode(kModeText80x25);
 }
 
@@ -27,7 +30,6 @@ void VideoAdapter::setMode(int biosMode) {
   if (mode_->graphics) {
     colourMask_ = mode_->biosMode == kMode640x480x16 ? 0x0F : 0xFF;
     std::fill(pixels_.begin(), pixels_.end(), 0);
-    std::fill(glow_.begin(), glow_.end(), 0);
     dac_ = mode_->biosMode == kMode320x200x256 ? DefaultPalette256() : DefaultPalette16();
   } else {
     text_.fill(TextCell{' ', kBlankAttr});
@@ -43,25 +45,27 @@ void VideoAdapter::fillSpan(int y, int x0, int x1, std::uint8_t colour) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, surfaceWidth() - 1);
   if (x0 > x1) return;
-  colour &= colourMask_;
+  beforeWrite();
   const auto start = static_cast<std::size_t>(y * mode_->width + x0);
-  const auto count = static_cast<std::size_t>(x1 - x0 + 1);
-  std::memset(&pixels_[start], colour, count);
-  if (colour != 0 && glowArmed_) std::memset(&glow_[start], colour, count);
+  std::memset(&pixels_[start], colour & colourMask_, static_cast<std::size_t>(x1 - x0 + 1));
 }
 
-void VideoAdapter::clearSurface() {
-  if (!mode_->graphics) return;
-  std::memset(pixels_.data(), 0, static_cast<std::size_t>(mode_->width * mode_->height));
+void VideoAdapter::setDac(std::uint8_t index, Rgb6 colour) {
+  if (dac_[index] == colour) return;
+  beforeWrite();
+  dac_[index] = colour;
+  beam_.dacWritten(index, colour);
 }
 
-void VideoAdapter::armPhosphor(bool armNext) {
-  if (armNext && mode_->graphics)
-    std::memcpy(glow_.data(), pixels_.data(), static_cast<std::size_t>(mode_->width * mode_->height));
-  glowArmed_ = armNext;
+void VideoAdapter::scanRow(int row, std::uint64_t refresh, std::uint8_t* out) const {
+  if (mode_->graphics) {
+    std::memcpy(out, &pixels_[static_cast<std::size_t>(row * mode_->width)], static_cast<std::size_t>(mode_->width));
+  } else {
+    scanTextLine(row, refresh, out);
+  }
 }
 
-void VideoAdapter::composeFrame(Frame& out, Nanos time, std::uint64_t number) {
+void VideoAdapter::composeFrame(Frame& out, Nanos time, std::uint64_t number) const {
   out.width = mode_->width;
   out.height = mode_->height;
   out.biosMode = mode_->biosMode;
@@ -69,44 +73,34 @@ void VideoAdapter::composeFrame(Frame& out, Nanos time, std::uint64_t number) {
   out.time = time;
   out.number = number;
   out.palette = dac_;
-  const auto size = static_cast<std::size_t>(out.width * out.height);
-  out.pixels.resize(size);
-  if (!mode_->graphics) {
-    renderText(out, time);
-    return;
-  }
-  // Without tracking (nobody wanted this refresh beforehand) memory is the best
-  // picture there is.
-  std::memcpy(out.pixels.data(), glowArmed_ ? glow_.data() : pixels_.data(), size);
+  out.dacChanges.clear();
+  out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
+  for (int row = 0; row < out.height; ++row)
+    scanRow(row, number, out.pixels.data() + static_cast<std::size_t>(row * out.width));
 }
 
-void VideoAdapter::renderText(Frame& out, Nanos /*time*/) const {
+void VideoAdapter::scanTextLine(int line, std::uint64_t refresh, std::uint8_t* out) const {
   const BitmapFont& font = Font8x16();
-  const bool blinkOn = (out.number / kBlinkHalfPeriod) % 2 == 0;
-  const bool cursorOn = (out.number / kCursorHalfPeriod) % 2 == 0;
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int col = 0; col < kTextColumns; ++col) {
-      const TextCell& c = cell(col, row);
-      const std::uint8_t fg = c.attr & 0x0F;
-      const std::uint8_t bg = (c.attr >> 4) & 0x07;
-      const bool hidden = (c.attr & 0x80) && !blinkOn;
-      // Line-drawing characters carry their eighth column into the ninth.
-      const bool extend = c.ch >= 0xC0 && c.ch <= 0xDF;
-      for (int y = 0; y < kCellHeight; ++y) {
-        std::uint8_t bits = hidden ? 0 : font.row(c.ch, y * font.height / kCellHeight);
-        std::uint8_t* dst = &out.pixels[static_cast<std::size_t>((row * kCellHeight + y) * out.width + col * kCellWidth)];
-        for (int x = 0; x < 8; ++x) dst[x] = (bits & (0x80 >> x)) ? fg : bg;
-        dst[8] = (extend && (bits & 0x01)) ? fg : bg;
-      }
-    }
+  const bool blinkOn = (refresh / kBlinkHalfPeriod) % 2 == 0;
+  const bool cursorOn = (refresh / kCursorHalfPeriod) % 2 == 0;
+  const int row = line / kCellHeight;
+  const int y = line % kCellHeight;
+  const int glyphLine = y * font.height / kCellHeight;
+  for (int col = 0; col < kTextColumns; ++col) {
+    const TextCell& c = cell(col, row);
+    const std::uint8_t fg = c.attr & 0x0F;
+    const std::uint8_t bg = (c.attr >> 4) & 0x07;
+    const bool hidden = (c.attr & 0x80) && !blinkOn;
+    // Line-drawing characters carry their eighth column into the ninth.
+    const bool extend = c.ch >= 0xC0 && c.ch <= 0xDF;
+    const std::uint8_t bits = hidden ? 0 : font.row(c.ch, glyphLine);
+    std::uint8_t* dst = out + col * kCellWidth;
+    for (int x = 0; x < 8; ++x) dst[x] = (bits & (0x80 >> x)) ? fg : bg;
+    dst[8] = (extend && (bits & 0x01)) ? fg : bg;
   }
-  if (cursorOn && cursorColumn_ >= 0 && cursorColumn_ < kTextColumns && cursorRow_ >= 0 && cursorRow_ < kTextRows) {
-    const std::uint8_t fg = cell(cursorColumn_, cursorRow_).attr & 0x0F;
-    for (int y = 14; y < 16; ++y) {
-      std::uint8_t* dst =
-          &out.pixels[static_cast<std::size_t>((cursorRow_ * kCellHeight + y) * out.width + cursorColumn_ * kCellWidth)];
-      std::fill(dst, dst + 8, fg);
-    }
+  if (cursorOn && y >= kCursorFirstLine && row == cursorRow_ && cursorColumn_ >= 0 && cursorColumn_ < kTextColumns) {
+    std::uint8_t* dst = out + cursorColumn_ * kCellWidth;
+    std::fill(dst, dst + 8, static_cast<std::uint8_t>(cell(cursorColumn_, cursorRow_).attr & 0x0F));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/machine/beam.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/frame.h"
 #include "platform/machine/palette.h"
@@ -16,15 +17,19 @@ struct TextCell {
   friend bool operator==(const TextCell&, const TextCell&) = default;
 };
 
-// The VGA card: one active mode, its memory, the DAC and the phosphor of the
-// screen. Graphics writes land in the active mode's memory whatever mode the
-// caller believes in; outside that memory they are dropped.
+// The VGA card: one active mode, its memory, the DAC and the beam that scans
+// them out to the screen. Graphics writes land in the active mode's memory
+// whatever mode the caller believes in; outside that memory they are dropped.
+// Every write first lets the beam catch up with the clock, so that the rows
+// it has drawn keep what memory held when it drew them.
 class VideoAdapter {
  public:
-  VideoAdapter();
+  explicit VideoAdapter(const VirtualClock& clock);
+  VideoAdapter(const VideoAdapter&) = delete;
+  VideoAdapter& operator=(const VideoAdapter&) = delete;
 
   // A BIOS mode set: clears the mode's memory, loads its default DAC colours,
-  // homes the text cursor.
+  // homes the text cursor. (The machine starts the new mode's refresh.)
   void setMode(int biosMode);
   int biosMode() const { return mode_->biosMode; }
   const ModeInfo& mode() const { return *mode_; }
@@ -38,55 +43,60 @@ class VideoAdapter {
   }
   void writePixel(int x, int y, std::uint8_t colour) {
     if (!onSurface(x, y)) return;
-    const auto i = static_cast<std::size_t>(y * mode_->width + x);
-    colour &= colourMask_;
-    pixels_[i] = colour;
-    if (colour != 0 && glowArmed_) glow_[i] = colour;
+    beforeWrite();
+    pixels_[static_cast<std::size_t>(y * mode_->width + x)] = colour & colourMask_;
   }
   std::uint8_t readPixel(int x, int y) const {
     return onSurface(x, y) ? pixels_[static_cast<std::size_t>(y * mode_->width + x)] : 0;
   }
   // Fills x0..x1 inclusive on row y, clipped to the surface.
   void fillSpan(int y, int x0, int x1, std::uint8_t colour);
-  // Fills the whole surface with colour 0.
-  void clearSurface();
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
   // Text memory of mode 3 (kept while graphics modes run; a mode-3 set clears it).
-  TextCell& cell(int column, int row) { return text_[static_cast<std::size_t>(row * kTextColumns + column)]; }
   const TextCell& cell(int column, int row) const {
     return text_[static_cast<std::size_t>(row * kTextColumns + column)];
+  }
+  void setCell(int column, int row, TextCell cell) {
+    beforeWrite();
+    text_[static_cast<std::size_t>(row * kTextColumns + column)] = cell;
   }
   int cursorColumn() const { return cursorColumn_; }
   int cursorRow() const { return cursorRow_; }
   void setCursor(int column, int row) {
+    beforeWrite();
     cursorColumn_ = column;
     cursorRow_ = row;
   }
 
-  Palette& dac() { return dac_; }
   const Palette& dac() const { return dac_; }
+  // One DAC register, taking effect at once: rows the beam has yet to draw
+  // in this refresh show the new colour.
+  void setDac(std::uint8_t index, Rgb6 colour);
 
-  // Builds the picture of one refresh: each pixel shows the last non-zero index
-  // it held since the previous refresh (0 if none), in the DAC colours of now.
-  // The phosphor is only tracked for refreshes someone will look at: `armNext`
-  // says whether the refresh after this one is wanted.
-  void composeFrame(Frame& out, Nanos time, std::uint64_t number);
-  void armPhosphor(bool armNext);
-  bool phosphorArmed() const { return glowArmed_; }
+  Beam& beam() { return beam_; }
+  const Beam& beam() const { return beam_; }
+
+  // Row `row` of the picture as memory holds it now, at the mode's width:
+  // a pixel row, or one scan line of the text screen (blink and cursor as in
+  // refresh number `refresh`).
+  void scanRow(int row, std::uint64_t refresh, std::uint8_t* out) const;
+  // The whole picture as memory holds it now, in the DAC colours of now.
+  void composeFrame(Frame& out, Nanos time, std::uint64_t number) const;
 
  private:
-  void renderText(Frame& out, Nanos time) const;
+  void beforeWrite() { beam_.catchUp(clock_.now()); }
+  void scanTextLine(int line, std::uint64_t refresh, std::uint8_t* out) const;
 
+  const VirtualClock& clock_;
   const ModeInfo* mode_;
   std::uint8_t colourMask_ = 0xFF;
-  bool glowArmed_ = false;
   std::vector<std::uint8_t> pixels_;
-  std::vector<std::uint8_t> glow_;
   std::array<TextCell, kTextColumns * kTextRows> text_{};
   int cursorColumn_ = 0;
   int cursorRow_ = 0;
   Palette dac_{};
+  Beam beam_;
 };
 
 }  // namespace amber::machine

@@ -15,6 +15,14 @@ struct ModeInfo {
   int width;        // pixels of the displayed picture (text: 80 cells of 9 dots)
   int height;
   double refreshHz;
+  // The beam: dots a scan line at the dot clock, scan lines a refresh and how
+  // many of them show the picture (the rest are blanked, with the retrace
+  // among them). Each row of the picture takes `linesPerRow` visible lines.
+  double dotClockHz;
+  int dotsPerLine;
+  int totalLines;
+  int visibleLines;
+  int linesPerRow;
 };
 
 // The facts of a supported mode; unsupported numbers fall back to text mode 3.

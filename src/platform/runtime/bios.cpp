@@ -18,17 +18,16 @@ void VideoBios(machine::Machine& m, Registers& regs) {
   }
   if (regs.ax == kSetDacBlock) {
     // The upload waits for the vertical retrace, so the new colours take
-    // effect between two refreshes.
+    // effect between two refreshes: the beam is in the blanking.
     m.waitForRetrace();
     const auto* table = static_cast<const std::uint8_t*>(regs.esdx);
     const int first = regs.bx;
     const int count = std::min<int>(regs.cx, 256 - std::min(first, 256));
-    machine::Palette& dac = m.video().dac();
     if (table != nullptr) {
       for (int i = 0; i < count; ++i) {
-        dac[static_cast<std::size_t>(first + i)] = {static_cast<std::uint8_t>(table[3 * i] & 0x3F),
-                                                    static_cast<std::uint8_t>(table[3 * i + 1] & 0x3F),
-                                                    static_cast<std::uint8_t>(table[3 * i + 2] & 0x3F)};
+        m.video().setDac(static_cast<std::uint8_t>(first + i), {static_cast<std::uint8_t>(table[3 * i] & 0x3F),
+                                                                static_cast<std::uint8_t>(table[3 * i + 1] & 0x3F),
+                                                                static_cast<std::uint8_t>(table[3 * i + 2] & 0x3F)});
       }
     }
     m.traceEvent("dac", {{"first", first}, {"count", static_cast<int>(regs.cx)}});

@@ -27,7 +27,7 @@ void Runtime::textMode3() {
 void Runtime::clearScreen() {
   machine::VideoAdapter& video = machine_.video();
   for (int row = 0; row < kTextRows; ++row)
-    for (int col = 0; col < kTextColumns; ++col) video.cell(col, row) = {' ', textAttr_};
+    for (int col = 0; col < kTextColumns; ++col) video.setCell(col, row, {' ', textAttr_});
   video.setCursor(0, 0);
   machine_.advance(machine_.costs().biosCall);
 }
@@ -42,8 +42,8 @@ void Runtime::checkBreak() {
 void Runtime::scrollUp() {
   machine::VideoAdapter& video = machine_.video();
   for (int row = 1; row < kTextRows; ++row)
-    for (int col = 0; col < kTextColumns; ++col) video.cell(col, row - 1) = video.cell(col, row);
-  for (int col = 0; col < kTextColumns; ++col) video.cell(col, kTextRows - 1) = {' ', textAttr_};
+    for (int col = 0; col < kTextColumns; ++col) video.setCell(col, row - 1, video.cell(col, row));
+  for (int col = 0; col < kTextColumns; ++col) video.setCell(col, kTextRows - 1, {' ', textAttr_});
 }
 
 void Runtime::newLine() {
@@ -73,7 +73,7 @@ void Runtime::putChar(char ch) {
     if (video.cursorColumn() > 0) video.setCursor(video.cursorColumn() - 1, video.cursorRow());
     return;
   }
-  video.cell(video.cursorColumn(), video.cursorRow()) = {static_cast<std::uint8_t>(ch), textAttr_};
+  video.setCell(video.cursorColumn(), video.cursorRow(), {static_cast<std::uint8_t>(ch), textAttr_});
   if (video.cursorColumn() + 1 >= kTextColumns) {
     newLine();
   } else {

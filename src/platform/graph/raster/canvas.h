@@ -5,10 +5,20 @@
 // actually written are counted for the cost of the call.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/machine/video_adapter.h"
 
 namespace amber::graph {
+
+// One row's run of pixels, x0..x1 inclusive, x0 <= x1.
+struct Span {
+  int y = 0;
+  int x0 = 0;
+  int x1 = -1;
+  int width() const { return x1 - x0 + 1; }
+};
+using SpanList = std::vector<Span>;
 
 // Inclusive pixel bounds.
 struct ClipRect {
@@ -51,6 +61,17 @@ class Canvas {
     y0 = std::max(y0, clip_.top);
     y1 = std::min(y1, clip_.bottom);
     for (int y = y0; y <= y1; ++y) span(y, x0, x1, colour);
+  }
+  // The rows of that rectangle inside the clip rectangle, top to bottom.
+  void rectangleSpans(int x0, int y0, int x1, int y1, SpanList& out) const {
+    if (y0 > y1) std::swap(y0, y1);
+    if (x0 > x1) std::swap(x0, x1);
+    y0 = std::max(y0, clip_.top);
+    y1 = std::min(y1, clip_.bottom);
+    x0 = std::max(x0, clip_.left);
+    x1 = std::min(x1, clip_.right);
+    if (x0 > x1) return;
+    for (int y = y0; y <= y1; ++y) out.push_back({y, x0, x1});
   }
 
   // Pixels written one at a time since the last call; the counter starts

@@ -26,8 +26,7 @@ struct Crossing {
 
 }  // namespace
 
-void FillPolygon(Canvas& canvas, std::span<const Vertex> vertices, std::uint8_t colour) {
-  const ClipRect& clip = canvas.clip();
+void PolygonSpans(const ClipRect& clip, std::span<const Vertex> vertices, SpanList& out) {
   if (vertices.size() < 3 || clip.empty()) return;
 
   std::vector<Edge> edges;
@@ -61,7 +60,7 @@ void FillPolygon(Canvas& canvas, std::span<const Vertex> vertices, std::uint8_t 
       const std::int64_t from = std::max<std::int64_t>(CeilDiv(crossings[i].num, crossings[i].den), clip.left);
       const std::int64_t to =
           std::min<std::int64_t>(FloorDiv(crossings[i + 1].num, crossings[i + 1].den), clip.right);
-      if (from <= to) canvas.span(static_cast<int>(y), static_cast<int>(from), static_cast<int>(to), colour);
+      if (from <= to) out.push_back({static_cast<int>(y), static_cast<int>(from), static_cast<int>(to)});
     }
   }
 }

@@ -6,21 +6,28 @@ namespace amber::host {
 
 RgbImage FrameToRgb(const machine::Frame& frame) {
   std::array<std::array<std::uint8_t, 3>, 256> lut{};
-  for (std::size_t i = 0; i < lut.size(); ++i) {
-    const machine::Rgb6 c = frame.palette[i];
-    lut[i] = {machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b)};
-  }
   RgbImage out;
   out.width = frame.width;
   out.height = frame.height;
-  const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+  const auto width = static_cast<std::size_t>(std::max(frame.width, 0));
+  const std::size_t count = width * static_cast<std::size_t>(std::max(frame.height, 0));
   out.rgb.resize(count * 3);
   const std::size_t available = std::min(count, frame.pixels.size());
-  for (std::size_t i = 0; i < available; ++i) {
-    const auto& c = lut[frame.pixels[i]];
-    out.rgb[i * 3] = c[0];
-    out.rgb[i * 3 + 1] = c[1];
-    out.rgb[i * 3 + 2] = c[2];
+  machine::RowColours colours(frame);
+  for (std::size_t start = 0; start < available; start += width) {
+    if (colours.moveTo(static_cast<int>(start / width))) {
+      for (std::size_t i = 0; i < lut.size(); ++i) {
+        const machine::Rgb6 c = colours.colours()[i];
+        lut[i] = {machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b)};
+      }
+    }
+    const std::size_t end = std::min(start + width, available);
+    for (std::size_t i = start; i < end; ++i) {
+      const auto& c = lut[frame.pixels[i]];
+      out.rgb[i * 3] = c[0];
+      out.rgb[i * 3 + 1] = c[1];
+      out.rgb[i * 3 + 2] = c[2];
+    }
   }
   return out;
 }

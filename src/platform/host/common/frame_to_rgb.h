@@ -25,7 +25,8 @@ struct ImageSize {
   friend bool operator==(const ImageSize&, const ImageSize&) = default;
 };
 
-// The frame's colour indices looked up in its DAC, at the mode's own size.
+// The frame's colour indices looked up in its DAC, row by row in the colours
+// the DAC held when the beam drew the row, at the mode's own size.
 RgbImage FrameToRgb(const machine::Frame& frame);
 
 // The size at which a picture of the mode looks as it did on a 4:3 monitor,

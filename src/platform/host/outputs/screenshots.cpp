@@ -7,10 +7,11 @@
 namespace amber::host {
 namespace {
 
-// The longest refresh period of any mode (640x480 at 59.94 Hz), with margin:
-// a refresh closer than this before a screenshot time may be the one on
-// display at that time.
-constexpr machine::Nanos kLongestRefresh = 17 * machine::kNanosPerMilli;
+// The longest time between two handovers: a mode set drops the frame the beam
+// is drawing and starts a period of the new mode, so up to two of the longest
+// periods (640x480 at 59.94 Hz), with margin. A refresh handed over closer
+// than this before a screenshot time may be the last one handed over by then.
+constexpr machine::Nanos kLongestGap = 34 * machine::kNanosPerMilli;
 
 }  // namespace
 
@@ -20,7 +21,7 @@ ScreenshotOutput::ScreenshotOutput(std::vector<Screenshot> shots) : shots_(std::
 
 bool ScreenshotOutput::wantsFrame(machine::Nanos t) const {
   if (nextShot_ >= shots_.size()) return false;
-  return shots_[nextShot_].at - t < kLongestRefresh;
+  return shots_[nextShot_].at - t < kLongestGap;
 }
 
 void ScreenshotOutput::presentFrame(const machine::Frame& frame) {
@@ -45,7 +46,6 @@ void ScreenshotOutput::finish(machine::Machine& machine) {
   // Screenshots after the last refresh show the screen as the run left it.
   if (nextShot_ < shots_.size()) {
     machine::Frame frame;
-    machine.video().armPhosphor(false);
     machine.video().composeFrame(frame, machine.now(), machine.refreshCount());
     writeDue(machine.now() + 1);
     lastFrame_ = frame;

@@ -67,16 +67,19 @@ void GpuPresenter::prepare(const machine::Frame& frame, const machine::Frame* /*
   if (frame.width <= 0 || frame.height <= 0) return;
   if (frame.pixels.size() < static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height)) return;
   if (!ensureTexture(frame.width, frame.height)) return;
-  for (std::size_t i = 0; i < lut_.size(); ++i) {
-    const machine::Rgb6 c = frame.palette[i];
-    lut_[i] = 0xFF000000u | (std::uint32_t{machine::Expand6To8(c.r)} << 16) |
-              (std::uint32_t{machine::Expand6To8(c.g)} << 8) | std::uint32_t{machine::Expand6To8(c.b)};
-  }
   void* raw = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_.get(), nullptr, &raw, &pitch) != 0) return;
   const std::uint8_t* src = frame.pixels.data();
+  machine::RowColours colours(frame);
   for (int y = 0; y < frame.height; ++y) {
+    if (colours.moveTo(y)) {
+      for (std::size_t i = 0; i < lut_.size(); ++i) {
+        const machine::Rgb6 c = colours.colours()[i];
+        lut_[i] = 0xFF000000u | (std::uint32_t{machine::Expand6To8(c.r)} << 16) |
+                  (std::uint32_t{machine::Expand6To8(c.g)} << 8) | std::uint32_t{machine::Expand6To8(c.b)};
+      }
+    }
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
     for (int x = 0; x < frame.width; ++x) row[x] = lut_[src[x]];
     src += frame.width;

@@ -122,8 +122,9 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
   SDL_Surface* s = surface();
   if (s == nullptr) return;
 
-  bool all = onScreen == nullptr || onScreen->palette != frame.palette || onScreen->width != frame.width ||
-             onScreen->height != frame.height || onScreen->pixels.size() != frame.pixels.size();
+  bool all = onScreen == nullptr || onScreen->palette != frame.palette || onScreen->dacChanges != frame.dacChanges ||
+             onScreen->width != frame.width || onScreen->height != frame.height ||
+             onScreen->pixels.size() != frame.pixels.size();
   if (s != drawnSurface_ || s->w != surfaceWidth_ || s->h != surfaceHeight_ || frame.width != frameWidth_ ||
       frame.height != frameHeight_) {
     layout(s, frame);
@@ -131,10 +132,9 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
   }
   if (rect_.width <= 0 || rect_.height <= 0) return;
 
-  for (std::size_t i = 0; i < lut_.size(); ++i) {
-    const machine::Rgb6 c = frame.palette[i];
-    lut_[i] = SDL_MapRGB(s->format, machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b));
-  }
+  // Source rows are met top to bottom; the colours follow the DAC changes
+  // made while the beam drew the frame.
+  machine::RowColours colours(frame);
 
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
   const auto width = static_cast<std::size_t>(frame.width);
@@ -151,6 +151,13 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
     if (sy != spanOf) {
       spanOf = sy;
       drawn = nullptr;
+      if (colours.moveTo(sy)) {
+        for (std::size_t i = 0; i < lut_.size(); ++i) {
+          const machine::Rgb6 c = colours.colours()[i];
+          lut_[i] =
+              SDL_MapRGB(s->format, machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b));
+        }
+      }
       if (all) {
         first = 0;
         last = frame.width - 1;

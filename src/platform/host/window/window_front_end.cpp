@@ -18,7 +18,8 @@ machine::Nanos PeriodOf(const machine::Frame& frame) {
 }
 
 bool SamePicture(const machine::Frame& a, const machine::Frame& b) {
-  return a.width == b.width && a.height == b.height && a.palette == b.palette && a.pixels == b.pixels;
+  return a.width == b.width && a.height == b.height && a.palette == b.palette && a.dacChanges == b.dacChanges &&
+         a.pixels == b.pixels;
 }
 
 // SDL falls back to drivers that draw into memory when no display answers;
@@ -125,6 +126,7 @@ void WindowFrontEnd::presentFrame(const machine::Frame& frame) {
   pending_.number = frame.number;
   pending_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
   pending_.palette = frame.palette;
+  pending_.dacChanges.assign(frame.dacChanges.begin(), frame.dacChanges.end());
   hasPending_ = true;
 }
 
