@@ -133,6 +133,7 @@ TEST_F(NoiseSceneTest, GreyAndTheDefaultColoursStandStillWhileTheWheelFlows) {
     if (r.biosMode != machine::kMode320x200x256 || r.time <= run().dac[1].time) continue;
     ++animated;
     ASSERT_EQ(r.palette[0], grey) << r.time;
+    ASSERT_EQ(r.dacChanges, 0u) << "a rotation torn at " << r.time;
     for (int i = 193; i <= 254; ++i)
       ASSERT_EQ(r.palette[i], machine::DefaultPalette256()[i]) << i << " @" << r.time;
     if (previous && previous->palette[1] != r.palette[1]) ++wheelChanges;

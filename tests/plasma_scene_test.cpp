@@ -149,6 +149,8 @@ TEST_F(PlasmaSceneTest, OneRotationPerRefresh) {
   for (const auto& r : run().refreshes) {
     if (r.time <= run().dac[0].time || r.biosMode != machine::kMode320x200x256) continue;
     ASSERT_EQ(r.palette[0], (Rgb6{14, 14, 14})) << r.time;
+    // Each rotation lands in the blanking: no refresh shows two of them.
+    ASSERT_EQ(r.dacChanges, 0u) << r.time;
     if (r.time > run().dac[1].time) {
       ++animated;
       if (previous) {

@@ -114,7 +114,7 @@ class SpinningSignTest : public ::testing::Test {
   // own, handing each refresh to `look`.
   void WatchWhileDrawing(SignState& sign, const std::function<void(const machine::Frame&)>& look) {
     ClearDevice();
-    Delay(40);  // two refreshes of black, so nothing earlier glows on
+    Delay(40);  // two refreshes of black, so nothing earlier is seen
     testing::FrameProbe probe(look);
     const double speed = pc_.machine().costs().speed;
     // Slow enough that even the cheapest call lasts two refreshes.

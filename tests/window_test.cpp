@@ -16,6 +16,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <csignal>
 #include <cstdlib>
@@ -250,6 +251,21 @@ TEST_P(WindowPictureTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
   video().setDac(4, {63, 0, 63});
   refreshes(2);
   EXPECT_EQ(shownAt(150, 100), (Rgb{255, 0, 255}));
+  // One made while the beam is on row 100 shows from row 100 down: every
+  // refresh torn alike, magenta above and green below.
+  const machine::Nanos period = std::llround(1e9 / 59.94);
+  for (int i = 0; i < 100 && (i < 2 || lastPresented() != machine().refreshCount()); ++i) {
+    refresh();
+    video().setDac(4, {63, 0, 63});
+    machine().advanceTo(machine().nextRefreshTime() - period + std::llround((45 + 100) * static_cast<double>(period) / 525));
+    video().setDac(4, {0, 63, 0});
+  }
+  EXPECT_EQ(shownAt(150, 99), (Rgb{255, 0, 255}));
+  EXPECT_EQ(shownAt(150, 100), (Rgb{0, 255, 0}));
+  EXPECT_EQ(shownAt(150, 149), (Rgb{0, 255, 0}));
+  video().setDac(4, {63, 0, 63});
+  refreshes(2);
+  EXPECT_EQ(shownAt(150, 149), (Rgb{255, 0, 255}));
   // So does a change to a few rows, and the rest stays as it was.
   fill(300, 300, 309, 301, 14);
   refreshes(1);
@@ -257,7 +273,7 @@ TEST_P(WindowPictureTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
   EXPECT_EQ(shownAt(305, 302), kBlack);
   EXPECT_EQ(shownAt(150, 100), (Rgb{255, 0, 255}));
   EXPECT_EQ(shownAt(639, 479), Expand(dac[14]));
-  // Erased, it still glows through the refresh it was erased in.
+  // Erased, it is gone from the next refresh the beam draws.
   fill(300, 300, 309, 301, 0);
   refreshes(2);
   EXPECT_EQ(shownAt(305, 301), kBlack);

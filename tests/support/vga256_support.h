@@ -23,13 +23,14 @@ class RefreshLog : public machine::FrontEnd {
     int biosMode = 0;
     machine::Palette palette{};
     std::uint64_t pictureHash = 0;  // of the colour indices shown
+    std::size_t dacChanges = 0;     // made while the beam drew it: a torn rotation
   };
 
   bool wantsFrame(machine::Nanos) const override { return true; }
   void presentFrame(const machine::Frame& frame) override {
     Fnv1a hash;
     hash.bytes(frame.pixels.data(), frame.pixels.size());
-    refreshes.push_back({frame.time, frame.biosMode, frame.palette, hash.value()});
+    refreshes.push_back({frame.time, frame.biosMode, frame.palette, hash.value(), frame.dacChanges.size()});
     if (frame.biosMode == machine::kMode320x200x256)
       last256 = frame;
     else if (frame.biosMode == machine::kMode640x480x16)

@@ -16,7 +16,9 @@ class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
-  // Whether the refresh at virtual time t should be composed into a Frame.
+  // Whether the frame to be handed over at virtual time t is wanted. Asked
+  // when its refresh period begins (only then does the beam scan it) and
+  // again at the handover.
   virtual bool wantsFrame(Nanos /*t*/) const { return false; }
   virtual void presentFrame(const Frame& /*frame*/) {}
   // Whether the machine should synthesise sound at all.
