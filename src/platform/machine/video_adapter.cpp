@@ -18,6 +18,24 @@ constexpr std::uint64_t kCursorHalfPeriod = 8;
 // The cursor is an underline on the last two lines of its cell.
 constexpr int kCursorFirstLine = 14;
 
+// For each row of eight glyph dots, a byte per dot: 0xFF where the dot is
+// lit, 0 where not, in the order the dots are shown, so that a cell's eight
+// pixels are picked from its two colours at once.
+const std::array<std::uint64_t, 256>& DotMasks() {
+  static const std::array<std::uint64_t, 256> masks = [] {
+    std::array<std::uint64_t, 256> m{};
+    for (int bits = 0; bits < 256; ++bits) {
+      std::uint8_t bytes[8];
+      for (int x = 0; x < 8; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0x00;
+      std::memcpy(&m[static_cast<std::size_t>(bits)], bytes, 8);
+    }
+    return m;
+  }();
+  return masks;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+
 }  // namespace
 
 VideoAdapter::VideoAdapter(const VirtualClock& clock)
@@ -86,6 +104,7 @@ void VideoAdapter::scanTextLine(int line, std::uint64_t refresh, std::uint8_t* o
   const int row = line / kCellHeight;
   const int y = line % kCellHeight;
   const int glyphLine = y * font.height / kCellHeight;
+  const std::array<std::uint64_t, 256>& masks = DotMasks();
   for (int col = 0; col < kTextColumns; ++col) {
     const TextCell& c = cell(col, row);
     const std::uint8_t fg = c.attr & 0x0F;
@@ -95,7 +114,9 @@ void VideoAdapter::scanTextLine(int line, std::uint64_t refresh, std::uint8_t* o
     const bool extend = c.ch >= 0xC0 && c.ch <= 0xDF;
     const std::uint8_t bits = hidden ? 0 : font.row(c.ch, glyphLine);
     std::uint8_t* dst = out + col * kCellWidth;
-    for (int x = 0; x < 8; ++x) dst[x] = (bits & (0x80 >> x)) ? fg : bg;
+    const std::uint64_t lit = masks[bits];
+    const std::uint64_t dots = (lit & (fg * kEveryByte)) | (~lit & (bg * kEveryByte));
+    std::memcpy(dst, &dots, 8);
     dst[8] = (extend && (bits & 0x01)) ? fg : bg;
   }
   if (cursorOn && y >= kCursorFirstLine && row == cursorRow_ && cursorColumn_ >= 0 && cursorColumn_ < kTextColumns) {
