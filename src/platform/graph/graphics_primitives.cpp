@@ -46,6 +46,8 @@ void GraphicsLibrary::landFill(machine::Nanos start) {
     canvas_.span(s.y, s.x0, s.x1, colour);
     done += s.width();
   }
+  // What the call draws after the fill (an outline) comes once it is done.
+  pacing.reach(done);
   fillSpans_.clear();
 }
 
