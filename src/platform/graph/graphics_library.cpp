@@ -103,7 +103,13 @@ void GraphicsLibrary::closeGraph() {
     return;
   }
   charge(machine_.costs().graphCall);
-  machine_.setVideoMode(savedVideoMode_);
+  // Back to the mode the program started in. Where that is the text mode
+  // already showing (the program's last words are on it), the mode is set
+  // without clearing its memory, so they stay to be read, as a DOS prompt
+  // leaves them.
+  const machine::VideoAdapter& video = machine_.video();
+  const bool alreadyShowing = !video.inGraphicsMode() && video.biosMode() == savedVideoMode_;
+  machine_.setVideoMode(alreadyShowing ? savedVideoMode_ | machine::kModeKeepMemory : savedVideoMode_);
   open_ = false;
 }
 

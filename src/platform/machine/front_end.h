@@ -34,11 +34,12 @@ class FrontEnd {
   // key can still come from this front-end (false: it supplies no input, or
   // its input is closed); keys typed meanwhile go into the buffer.
   virtual bool awaitInput(Machine& /*machine*/) { return false; }
-  // The program hands the screen and keyboard to a child program and waits for
-  // it; the front-end steps aside (hides its window, pauses sound) until the
-  // child has ended. Virtual time does not pass meanwhile.
-  virtual void childRunStarting(Machine& /*machine*/) {}
-  virtual void childRunEnded(Machine& /*machine*/) {}
+  // Whether this front-end shows the machine as it runs, on the host's own
+  // screen and at the wall clock's pace (a window). While a program that the
+  // demo runs has the floor, virtual time then follows the wall clock, and
+  // the program may use the host's display; otherwise virtual time passes
+  // only as the program asks for it and the program gets no display.
+  virtual bool pacedToWallClock() const { return false; }
   // The run is over (normally or not): flush what is buffered.
   virtual void finish(Machine& /*machine*/) {}
   // What went wrong with this front-end's outputs, one message each, naming

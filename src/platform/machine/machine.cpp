@@ -43,9 +43,14 @@ void Machine::setFrontEnd(FrontEnd* frontEnd) {
 }
 
 void Machine::setVideoMode(int biosMode) {
-  traceEvent("mode", {{"mode", biosMode}});
+  const bool keepMemory = (biosMode & kModeKeepMemory) != 0;
+  biosMode &= ~kModeKeepMemory;
+  if (keepMemory)
+    traceEvent("mode", {{"mode", biosMode}, {"keep", true}});
+  else
+    traceEvent("mode", {{"mode", biosMode}});
   advance(config_.costs.biosModeSet);
-  video_.setMode(biosMode);
+  video_.setMode(biosMode, keepMemory);
   // The new mode's timing starts with the mode set.
   refreshPeriod_ = RefreshPeriod(video_.mode());
   startPeriod(clock_.now());

@@ -72,9 +72,10 @@ class Machine {
   // Waits until the end of the refresh period: the picture has been handed
   // over and the beam is in the blanking, on its way back to the top.
   void waitForRetrace();
-  // A BIOS video mode set: the adapter clears the mode's memory and loads its
-  // default DAC; a refresh period of the new mode starts at once (the frame
-  // the beam was drawing in the old mode is never shown).
+  // A BIOS video mode set: the adapter clears the mode's memory (not when the
+  // number carries kModeKeepMemory, the no-clear bit) and loads its default
+  // DAC; a refresh period of the new mode starts at once (the frame the beam
+  // was drawing in the old mode is never shown).
   void setVideoMode(int biosMode);
   // When the current refresh period ends and its frame is handed over.
   Nanos nextRefreshTime() const { return nextRefresh_; }
@@ -93,6 +94,7 @@ class Machine {
   // The break key (Ctrl-Break / Ctrl-C) was pressed; the runtime notices it at
   // its next console write or key read.
   void requestBreak() { breakPending_ = true; }
+  bool breakPending() const { return breakPending_; }
   bool takeBreak() {
     const bool b = breakPending_;
     breakPending_ = false;
@@ -105,6 +107,7 @@ class Machine {
   bool terminationRequested() const noexcept { return terminationRequested_.load(std::memory_order_relaxed); }
   // Once the exit path runs, time may pass without throwing again.
   void beginShutdown() { shuttingDown_ = true; }
+  bool shuttingDown() const { return shuttingDown_; }
 
   // While not presenting (before the first step of a --from run), nothing is
   // shown, sounded, traced or paced, but the machine runs as usual.

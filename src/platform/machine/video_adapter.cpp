@@ -43,16 +43,17 @@ VideoAdapter::VideoAdapter(const VirtualClock& clock)
   setMode(kModeText80x25);
 }
 
-void VideoAdapter::setMode(int biosMode) {
+void VideoAdapter::setMode(int biosMode, bool keepMemory) {
   mode_ = &ModeInfoFor(biosMode);
   if (mode_->graphics) {
     colourMask_ = mode_->biosMode == kMode640x480x16 ? 0x0F : 0xFF;
-    std::fill(pixels_.begin(), pixels_.end(), 0);
+    if (!keepMemory) std::fill(pixels_.begin(), pixels_.end(), 0);
     dac_ = mode_->biosMode == kMode320x200x256 ? DefaultPalette256() : DefaultPalette16();
   } else {
-    text_.fill(TextCell{' ', kBlankAttr});
+    if (!keepMemory) text_.fill(TextCell{' ', kBlankAttr});
     dac_ = DefaultPalette16();
   }
+  if (keepMemory) return;
   cursorColumn_ = 0;
   cursorRow_ = 0;
 }

@@ -29,8 +29,10 @@ class VideoAdapter {
   VideoAdapter& operator=(const VideoAdapter&) = delete;
 
   // A BIOS mode set: clears the mode's memory, loads its default DAC colours,
-  // homes the text cursor. (The machine starts the new mode's refresh.)
-  void setMode(int biosMode);
+  // homes the text cursor. With `keepMemory` (the no-clear bit) the memory
+  // and the cursor stay as they were; the colours are loaded all the same.
+  // (The machine starts the new mode's refresh.)
+  void setMode(int biosMode, bool keepMemory = false);
   int biosMode() const { return mode_->biosMode; }
   const ModeInfo& mode() const { return *mode_; }
   bool inGraphicsMode() const { return mode_->graphics; }

@@ -9,6 +9,10 @@ enum : int {
   kMode320x200x256 = 0x13,
 };
 
+// Bit 7 of a BIOS mode number (AL bit 7 of the mode set): set the mode
+// without clearing its memory.
+constexpr int kModeKeepMemory = 0x80;
+
 struct ModeInfo {
   int biosMode;
   bool graphics;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/runtime/runtime_state.h"
+#include "platform/runtime/video_bios.h"
 
 namespace amber {
 
@@ -17,21 +18,7 @@ void VideoBios(machine::Machine& m, Registers& regs) {
     return;
   }
   if (regs.ax == kSetDacBlock) {
-    // The upload waits for the vertical retrace, so the new colours take
-    // effect between two refreshes: the beam is in the blanking.
-    m.waitForRetrace();
-    const auto* table = static_cast<const std::uint8_t*>(regs.esdx);
-    const int first = regs.bx;
-    const int count = std::min<int>(regs.cx, 256 - std::min(first, 256));
-    if (table != nullptr) {
-      for (int i = 0; i < count; ++i) {
-        m.video().setDac(static_cast<std::uint8_t>(first + i), {static_cast<std::uint8_t>(table[3 * i] & 0x3F),
-                                                                static_cast<std::uint8_t>(table[3 * i + 1] & 0x3F),
-                                                                static_cast<std::uint8_t>(table[3 * i + 2] & 0x3F)});
-      }
-    }
-    m.traceEvent("dac", {{"first", first}, {"count", static_cast<int>(regs.cx)}});
-    m.advance(m.costs().biosCall + m.costs().dacRegister * count);
+    runtime::UploadDacBlock(m, regs.bx, regs.cx, static_cast<const std::uint8_t*>(regs.esdx));
     return;
   }
   // Any other service: nothing happens beyond the call itself.
@@ -39,6 +26,25 @@ void VideoBios(machine::Machine& m, Registers& regs) {
 }
 
 }  // namespace
+
+namespace runtime {
+
+void UploadDacBlock(machine::Machine& m, int first, int count, const std::uint8_t* table) {
+  // The beam is in the blanking: the new colours take effect between two refreshes.
+  m.waitForRetrace();
+  const int loaded = std::min<int>(count, 256 - std::min(first, 256));
+  if (table != nullptr) {
+    for (int i = 0; i < loaded; ++i) {
+      m.video().setDac(static_cast<std::uint8_t>(first + i), {static_cast<std::uint8_t>(table[3 * i] & 0x3F),
+                                                              static_cast<std::uint8_t>(table[3 * i + 1] & 0x3F),
+                                                              static_cast<std::uint8_t>(table[3 * i + 2] & 0x3F)});
+    }
+  }
+  m.traceEvent("dac", {{"first", first}, {"count", count}});
+  m.advance(m.costs().biosCall + m.costs().dacRegister * loaded);
+}
+
+}  // namespace runtime
 
 void Intr(std::uint8_t interrupt, Registers& regs) {
   machine::Machine& m = CurrentRuntime().machine();

@@ -1,156 +1,186 @@
 #include "platform/runtime/child_run.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <ctime>
 
-extern char** environ;
+#include "platform/runtime/child_group.h"
+#include "platform/runtime/child_launch.h"
+#include "platform/runtime/guest_protocol.h"
+#include "platform/runtime/guest_screen.h"
+#include "platform/runtime/runtime_state.h"
+#include "platform/runtime/stop_signal_watch.h"
 
 namespace amber::runtime {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
-constexpr int kStopSignalCount = 2;
+// How long a look for the child's news may wait when nothing else needs us.
+constexpr int kIdleWaitMs = 50;
 
-// How long a child asked to end with SIGTERM may take before it is killed.
-constexpr auto kGraceBeforeKill = std::chrono::seconds(3);
-
-// Shared with the signal handler, which may run on any thread of the process.
-std::atomic<int> gStopSignal{0};
-std::atomic<pid_t> gChild{0};
-struct sigaction gHostActions[kStopSignalCount];
-
-int SlotOf(int signal) { return signal == SIGINT ? 0 : 1; }
-
-bool Ignored(const struct sigaction& action) {
-  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
-}
-
-bool Default(const struct sigaction& action) {
-  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
-}
-
-// Notes the signal, asks the child to end, and lets the host's handler see it
-// as it would have without the child.
-void OnStopSignal(int signal, siginfo_t* info, void* context) {
-  const int savedErrno = errno;
-  gStopSignal.store(signal);
-  const pid_t child = gChild.load();
-  if (child > 0) kill(child, SIGTERM);
-  const struct sigaction& host = gHostActions[SlotOf(signal)];
-  if ((host.sa_flags & SA_SIGINFO) != 0) {
-    if (host.sa_sigaction != nullptr) host.sa_sigaction(signal, info, context);
-  } else if (host.sa_handler != SIG_DFL && host.sa_handler != SIG_IGN) {
-    host.sa_handler(signal);
-  }
-  errno = savedErrno;
-}
-
-// Our handlers in place of the host's for the scope of one child run.
-class StopSignalWatch {
- public:
-  StopSignalWatch() {
-    gStopSignal.store(0);
-    for (int i = 0; i < kStopSignalCount; ++i) {
-      sigaction(kStopSignals[i], nullptr, &gHostActions[i]);
-      if (Ignored(gHostActions[i])) continue;
-      struct sigaction watch{};
-      watch.sa_sigaction = &OnStopSignal;
-      watch.sa_flags = SA_SIGINFO;
-      sigemptyset(&watch.sa_mask);
-      for (const int s : kStopSignals) sigaddset(&watch.sa_mask, s);
-      installed_[i] = sigaction(kStopSignals[i], &watch, nullptr) == 0;
+// Sends all of `bytes` on a non-blocking socket. False once the guest is
+// gone (or stops reading while a stop is on its way).
+bool SendAll(int fd, const std::vector<std::uint8_t>& bytes, const StopSignalWatch& watch) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
     }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (watch.stopSignal() != 0) return false;
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, kIdleWaitMs);
+      continue;
+    }
+    return false;
   }
-  ~StopSignalWatch() {
-    gChild.store(0);
-    for (int i = 0; i < kStopSignalCount; ++i)
-      if (installed_[i]) sigaction(kStopSignals[i], &gHostActions[i], nullptr);
-  }
-  StopSignalWatch(const StopSignalWatch&) = delete;
-  StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+  return true;
+}
 
-  int stopSignal() const { return gStopSignal.load(); }
-  // Whether the signal's own disposition was the default one (end the process).
-  bool defaultFor(int signal) const { return Default(gHostActions[SlotOf(signal)]); }
+// One child program's run: its channel served, its output shown, its end
+// awaited.
+class GuestRun {
+ public:
+  GuestRun(Runtime& rt, LaunchedChild& child, const StopSignalWatch& watch)
+      : rt_(rt), m_(rt.machine()), child_(child), watch_(watch), group_(child.pid), screen_(m_) {}
+
+  // Runs until the child's leader has ended or a stop came; true for a stop.
+  bool run() {
+    for (;;) {
+      if (stopAsked()) return true;
+      const bool paced = m_.frontEnd() != nullptr && m_.frontEnd()->pacedToWallClock();
+      lookAtChild(paced ? 0 : kIdleWaitMs);
+      if (stopAsked()) return true;
+      if (group_.leaderEnded()) break;
+      // In a window the machine goes on at the wall clock's pace, showing
+      // the screen as the child left it and taking keys.
+      if (paced) m_.advance(m_.nextRefreshTime() - m_.now());
+    }
+    // What the child printed last, then its channel closed for good.
+    lookAtChild(0);
+    closeChannel();
+    group_.end();
+    return false;
+  }
+
+  // A stop: the group is ended before anything else happens to the machine.
+  void end() { group_.end(); }
 
  private:
-  bool installed_[kStopSignalCount] = {false, false};
-};
-
-void Pause(std::chrono::microseconds& pause) {
-  timespec ts{};
-  ts.tv_nsec = static_cast<long>(pause.count()) * 1000;
-  nanosleep(&ts, nullptr);
-  if (pause < std::chrono::milliseconds(10)) pause *= 2;
-}
-
-// Waits for the child; once a stop signal has come, ends it.
-void WaitForChild(pid_t pid, const StopSignalWatch& watch) {
-  using Clock = std::chrono::steady_clock;
-  bool asked = false;
-  bool killed = false;
-  Clock::time_point deadline{};
-  std::chrono::microseconds pause(100);
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) return;
-    if (watch.stopSignal() != 0 && !asked) {
-      kill(pid, SIGTERM);
-      asked = true;
-      deadline = Clock::now() + kGraceBeforeKill;
-    }
-    if (asked && !killed && Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      killed = true;
-    }
-    Pause(pause);
+  bool stopAsked() const {
+    return watch_.stopSignal() != 0 || (m_.terminationRequested() && !m_.shuttingDown());
   }
-}
+
+  void lookAtChild(int waitMs) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    int channelSlot = -1;
+    int outputSlot = -1;
+    if (child_.channel.open()) {
+      channelSlot = static_cast<int>(count);
+      fds[count++] = {child_.channel.get(), POLLIN, 0};
+    }
+    if (child_.output.open()) {
+      outputSlot = static_cast<int>(count);
+      fds[count++] = {child_.output.get(), POLLIN, 0};
+    }
+    if (count == 0) {
+      if (waitMs > 0) poll(nullptr, 0, waitMs / 5 + 1);
+      return;
+    }
+    if (poll(fds, count, waitMs) <= 0) return;
+    if (outputSlot >= 0 && fds[outputSlot].revents != 0) takeOutput();
+    if (channelSlot >= 0 && fds[channelSlot].revents != 0) takeRequests();
+  }
+
+  void takeOutput() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(child_.output.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) {
+        child_.output.reset();
+        return;
+      }
+      std::string text;
+      for (ssize_t i = 0; i < n; ++i)
+        if (buffer[i] != '\r' && buffer[i] != '\0') text.push_back(buffer[i]);
+      rt_.write(text);
+    }
+  }
+
+  void takeRequests() {
+    std::uint8_t buffer[65536];
+    for (;;) {
+      const ssize_t n = recv(child_.channel.get(), buffer, sizeof buffer, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) {
+        closeChannel();
+        return;
+      }
+      framer_.add(buffer, static_cast<std::size_t>(n));
+      while (auto request = framer_.next()) {
+        if (!SendAll(child_.channel.get(), screen_.serve(*request), watch_)) {
+          closeChannel();
+          return;
+        }
+        if (stopAsked()) return;
+      }
+      if (framer_.broken()) {
+        m_.traceEvent("guest", {{"op", "unreadable"}});
+        closeChannel();
+        return;
+      }
+    }
+  }
+
+  void closeChannel() {
+    if (!child_.channel.open()) return;
+    child_.channel.reset();
+    if (screen_.requests() > 0) screen_.closed();
+  }
+
+  Runtime& rt_;
+  machine::Machine& m_;
+  LaunchedChild& child_;
+  const StopSignalWatch& watch_;
+  ChildGroup group_;
+  GuestScreen screen_;
+  guest::MessageFramer framer_;
+};
 
 }  // namespace
 
-ChildRunResult RunChildToItsEnd(const char* path, const std::vector<char*>& argv) {
+ChildRunResult RunChildToItsEnd(Runtime& rt, const std::string& path, const std::vector<std::string>& args) {
+  machine::Machine& m = rt.machine();
   ChildRunResult result;
-
-  // The child gets the signal handling the system had before we took it over.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  sigset_t noMask;
-  sigemptyset(&noMask);
-  posix_spawnattr_setsigmask(&attr, &noMask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
   int stopSignal = 0;
   bool endProcess = false;
   {
     StopSignalWatch watch;
-    pid_t pid = 0;
-    result.spawnError = posix_spawn(&pid, path, nullptr, &attr, argv.data(), environ);
-    if (result.spawnError == 0) {
-      gChild.store(pid);
-      WaitForChild(pid, watch);
+    const bool mayUseDisplay = m.frontEnd() != nullptr && m.frontEnd()->pacedToWallClock();
+    LaunchedChild child = LaunchChild(path, args, mayUseDisplay);
+    result.spawnError = child.error;
+    if (child.error == 0) {
+      GuestRun guest(rt, child, watch);
+      // Anything thrown meanwhile (the break key noticed at a console line,
+      // the end of the run) ends the group on the way out.
+      result.stopped = guest.run();
+      guest.end();
     }
     stopSignal = watch.stopSignal();
+    if (stopSignal != 0) result.stopped = true;
     endProcess = stopSignal != 0 && watch.defaultFor(stopSignal);
   }
-  posix_spawnattr_destroy(&attr);
   // Without a handler of the host's the signal would have ended the process.
   if (endProcess) raise(stopSignal);
-  result.stopSignal = stopSignal;
   return result;
 }
 

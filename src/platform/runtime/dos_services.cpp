@@ -91,16 +91,11 @@ std::int16_t Exec(std::string_view program, std::string_view commandTail) {
 
   std::vector<std::string> args = SplitOnBlanks(commandTail);
   args.insert(args.begin(), path);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
 
-  if (m.frontEnd()) m.frontEnd()->childRunStarting(m);
-  const runtime::ChildRunResult run = runtime::RunChildToItsEnd(path.c_str(), argv);
-  if (m.frontEnd()) m.frontEnd()->childRunEnded(m);
-  // A stop signal while the child ran ends the program now, as it would have
-  // at the next refresh without the child.
-  if (run.stopSignal != 0) {
+  const runtime::ChildRunResult run = runtime::RunChildToItsEnd(CurrentRuntime(), path, args);
+  // A stop while the child ran ends the program now, as it would have at the
+  // next refresh without the child.
+  if (run.stopped) {
     m.requestTermination();
     throw machine::TerminationRequest{};
   }

@@ -39,11 +39,10 @@ class FrontEndFanOut : public machine::FrontEnd {
       if (f->awaitInput(machine)) return true;
     return false;
   }
-  void childRunStarting(machine::Machine& machine) override {
-    for (machine::FrontEnd* f : frontEnds_) f->childRunStarting(machine);
-  }
-  void childRunEnded(machine::Machine& machine) override {
-    for (machine::FrontEnd* f : frontEnds_) f->childRunEnded(machine);
+  bool pacedToWallClock() const override {
+    for (const machine::FrontEnd* f : frontEnds_)
+      if (f->pacedToWallClock()) return true;
+    return false;
   }
   void finish(machine::Machine& machine) override {
     for (machine::FrontEnd* f : frontEnds_) f->finish(machine);

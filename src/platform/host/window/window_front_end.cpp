@@ -133,7 +133,7 @@ void WindowFrontEnd::presentFrame(const machine::Frame& frame) {
 bool WindowFrontEnd::wantsAudio() const { return audio_.active(); }
 
 void WindowFrontEnd::audio(const std::int16_t* samples, std::size_t count) {
-  if (closing_ || childRunning_) return;
+  if (closing_) return;
   const std::uint64_t underruns = audio_.underruns();
   const std::uint64_t dropped = audio_.droppedSamples();
   audio_.play(samples, count);
@@ -302,21 +302,6 @@ void WindowFrontEnd::terminate(machine::Machine& machine) {
   hasPending_ = false;
   audio_.restart();
   video_.hide();
-}
-
-void WindowFrontEnd::childRunStarting(machine::Machine& /*machine*/) {
-  childRunning_ = true;
-  audio_.restart();
-  video_.hide();
-}
-
-void WindowFrontEnd::childRunEnded(machine::Machine& /*machine*/) {
-  childRunning_ = false;
-  if (closing_) return;
-  video_.show();
-  redrawAfterWindowChange();
-  // The child took wall time but no virtual time: pick the clock up afresh.
-  pacer_.reset();
 }
 
 void WindowFrontEnd::finish(machine::Machine& machine) {

@@ -52,8 +52,7 @@ class WindowFrontEnd final : public machine::FrontEnd {
   void audio(const std::int16_t* samples, std::size_t count) override;
   void reached(machine::Machine& machine, machine::Nanos t) override;
   bool awaitInput(machine::Machine& machine) override;
-  void childRunStarting(machine::Machine& machine) override;
-  void childRunEnded(machine::Machine& machine) override;
+  bool pacedToWallClock() const override { return video_.isOpen() && !closing_; }
   void finish(machine::Machine& machine) override;
 
   // The window's contents as they are now shown, read back from the renderer.
@@ -86,7 +85,6 @@ class WindowFrontEnd final : public machine::FrontEnd {
   bool hasShown_ = false;
   int redrawsDue_ = 1;  // presents to come that must draw everything, changed or not
   bool closing_ = false;
-  bool childRunning_ = false;
   std::uint64_t droppedSinceShown_ = 0;
   // How long a present takes, smoothed; presents start that much early.
   static constexpr std::int64_t kMaxPresentAhead = 4'000'000;
