@@ -21,6 +21,7 @@ StopSignals::StopSignals(machine::Machine& machine) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, &previousInt_);
   sigaction(SIGTERM, &sa, &previousTerm_);
+  sigaction(SIGHUP, &sa, &previousHup_);
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -30,6 +31,7 @@ StopSignals::StopSignals(machine::Machine& machine) {
 StopSignals::~StopSignals() {
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
+  sigaction(SIGHUP, &previousHup_, nullptr);
   sigaction(SIGPIPE, &previousPipe_, nullptr);
   gStoppable.store(nullptr);
 }

@@ -5,7 +5,8 @@
 
 namespace amber::host {
 
-// For its lifetime, SIGINT and SIGTERM become the machine's stop request: the
+// For its lifetime, SIGINT, SIGTERM and SIGHUP (the terminal gone) become the
+// machine's stop request: the
 // run ends at the next refresh through the program's exit path (code 255), as
 // when the window is closed. A closed standard output (amber-horizon | head)
 // no longer ends the process: the console's echo just stops reaching it. The
@@ -20,6 +21,7 @@ class StopSignals {
  private:
   struct sigaction previousInt_{};
   struct sigaction previousTerm_{};
+  struct sigaction previousHup_{};
   struct sigaction previousPipe_{};
 };
 
