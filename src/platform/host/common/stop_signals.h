@@ -6,9 +6,8 @@
 namespace amber::host {
 
 // For its lifetime, SIGINT, SIGTERM and SIGHUP (the terminal gone) become the
-// machine's stop request: the
-// run ends at the next refresh through the program's exit path (code 255), as
-// when the window is closed. A closed standard output (amber-horizon | head)
+// machine's stop request: the run ends at the next refresh through the
+// program's exit path (code 255), as when the window is closed. A closed standard output (amber-horizon | head)
 // no longer ends the process: the console's echo just stops reaching it. The
 // signals' earlier handling comes back when it ends.
 class StopSignals {
