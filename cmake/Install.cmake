@@ -9,9 +9,9 @@
 #
 #   bin/amber-horizon                      the launcher (POSIX sh)
 #   libexec/amber-horizon/amber-horizon    the program
-#   libexec/amber-horizon/orbix.dat        its picture viewer
+#   libexec/amber-horizon/orbix.dat        its picture viewer (pictures built in)
 #   share/amber-horizon/                   its data files, the command
-#                                          interpreter COMMAND, the pictures
+#                                          interpreter COMMAND
 #   share/man/man6/amber-horizon.6.gz      the manual, made from --help
 include_guard(GLOBAL)
 include(GNUInstallDirs)
@@ -33,11 +33,6 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/command.sh DESTINATION ${AMBER_SHARE_D
 # Whatever the build generates for the data directory (the instrument file
 # DOCGUTFZ.SBI, ...).
 install(DIRECTORY ${CMAKE_BINARY_DIR}/data/ DESTINATION ${AMBER_SHARE_DIR})
-# Stills of the demo for the viewer, when the build renders them.
-if(DEFINED AMBER_STILLS_DIR)
-  install(DIRECTORY ${AMBER_STILLS_DIR}/ DESTINATION ${AMBER_SHARE_DIR}/pictures OPTIONAL
-          FILES_MATCHING PATTERN "*.png" PATTERN "work" EXCLUDE)
-endif()
 
 # The manual page, from the program's --help.
 set(AMBER_MAN_PAGE ${CMAKE_BINARY_DIR}/man/amber-horizon.6)

@@ -1,8 +1,34 @@
 # The picture viewer that the demo runs during its interlude: a program of its
-# own, staged beside the demo as orbix.dat.
+# own, staged beside the demo as orbix.dat. Its pictures are painted and cut
+# down to 256 colours at build time by tools/viewer/painter and compiled in.
 include_guard(GLOBAL)
 
-file(GLOB AMBER_VIEWER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/viewer/*.cpp)
-add_executable(orbix-viewer ${AMBER_VIEWER_SOURCES})
+set(AMBER_VIEWER_DIR ${CMAKE_SOURCE_DIR}/tools/viewer)
+
+add_executable(orbix_painter
+  ${AMBER_VIEWER_DIR}/painter/main.cpp
+  ${AMBER_VIEWER_DIR}/painter/paintings.cpp
+  ${AMBER_VIEWER_DIR}/painter/quantize.cpp)
+target_compile_options(orbix_painter PRIVATE ${AMBER_WARNINGS})
+
+set(AMBER_VIEWER_PICTURES ${AMBER_GENERATED_DIR}/orbix_pictures.cpp)
+add_custom_command(
+  OUTPUT ${AMBER_VIEWER_PICTURES}
+  COMMAND orbix_painter ${AMBER_VIEWER_PICTURES}
+  DEPENDS orbix_painter
+  COMMENT "Painting the picture viewer's pictures"
+  VERBATIM)
+
+add_executable(orbix-viewer
+  ${AMBER_VIEWER_DIR}/guest_channel.cpp
+  ${AMBER_VIEWER_DIR}/guest_slide_screen.cpp
+  ${AMBER_VIEWER_DIR}/letterbox.cpp
+  ${AMBER_VIEWER_DIR}/main.cpp
+  ${AMBER_VIEWER_DIR}/slideshow.cpp
+  ${AMBER_VIEWER_DIR}/window_slide_screen.cpp
+  ${AMBER_VIEWER_PICTURES})
+# The viewer speaks the guest screen protocol, whose one header it shares with
+# the runtime.
+target_include_directories(orbix-viewer PRIVATE ${AMBER_VIEWER_DIR} ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(orbix-viewer PRIVATE ${AMBER_WARNINGS})
-target_link_libraries(orbix-viewer PRIVATE PkgConfig::SDL2 PkgConfig::PNG)
+target_link_libraries(orbix-viewer PRIVATE PkgConfig::SDL2)

@@ -1,0 +1,35 @@
+#pragma once
+// The viewer's end of the guest screen channel: the display and keyboard of
+// the emulated PC that runs it (platform/runtime/guest_protocol.h).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/runtime/guest_protocol.h"
+
+namespace orbix {
+
+class GuestChannel {
+ public:
+  // The channel the environment names, if there is one and it is open.
+  static std::optional<GuestChannel> FromEnvironment();
+
+  // Each false (or empty) once the channel is gone or the request refused.
+  bool setMode(std::uint8_t biosMode);
+  bool setDac(std::uint8_t first, std::span<const std::uint8_t> levels);
+  bool putPicture(int x, int y, int width, int height, std::span<const std::uint8_t> pixels);
+  std::optional<amber::guest::HoldEnd> hold(std::uint32_t ms);
+  // True when a key was waiting (and is now taken).
+  std::optional<bool> readKey();
+
+ private:
+  explicit GuestChannel(int fd) : fd_(fd) {}
+  // Sends a request and waits for its reply's payload (the status checked).
+  std::optional<std::vector<std::uint8_t>> call(amber::guest::MessageWriter& request, amber::guest::Request type);
+
+  int fd_;
+  amber::guest::MessageFramer framer_;
+};
+
+}  // namespace orbix
