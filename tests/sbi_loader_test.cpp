@@ -27,7 +27,7 @@ std::vector<char> FileBytes(std::size_t size, bool signature) {
   return b;
 }
 
-enum class Kind { File, ReadOnlyFile, Directory, Missing };
+enum class Kind { File, ReadOnlyFile, LowerCaseName, Directory, Missing };
 
 struct FileCase {
   const char* name;
@@ -43,8 +43,9 @@ TEST_P(SbiFiles, FillOnlyWhatTheFileHolds) {
   const FileCase& c = GetParam();
   testing::ScratchDir dir;
   testing::TestPc t;
-  const fs::path path = dir.path() / "DOCGUTFZ.SBI";
-  if (c.kind == Kind::File || c.kind == Kind::ReadOnlyFile) {
+  const fs::path path = dir.path() / (c.kind == Kind::LowerCaseName ? "docgutfz.sbi" : "DOCGUTFZ.SBI");
+  const bool opens = c.kind == Kind::File || c.kind == Kind::ReadOnlyFile || c.kind == Kind::LowerCaseName;
+  if (opens) {
     const auto bytes = FileBytes(c.size, c.signature);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
@@ -60,7 +61,7 @@ TEST_P(SbiFiles, FillOnlyWhatTheFileHolds) {
   const auto files = t.trace().eventsOf("file");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].text("name"), "DOCGUTFZ.SBI");
-  EXPECT_EQ(files[0].integer("result") == 0, c.kind == Kind::File);
+  EXPECT_EQ(files[0].integer("result") == 0, opens);
   EXPECT_TRUE(t.consoleLines().empty());
 }
 
@@ -75,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"HeaderOnly", Kind::File, 36, true, kBefore},
                       FileCase{"Empty", Kind::File, 0, true, kBefore},
                       FileCase{"Missing", Kind::Missing, 0, true, kBefore},
-                      FileCase{"ReadOnly", Kind::ReadOnlyFile, 52, true, kBefore},
+                      // Opened for reading where writing is refused.
+                      FileCase{"ReadOnly", Kind::ReadOnlyFile, 52, true, kCounted},
+                      // Found whatever the case of its name, as DOS found it.
+                      FileCase{"LowerCaseName", Kind::LowerCaseName, 52, true, kCounted},
                       FileCase{"Directory", Kind::Directory, 0, true, kBefore}),
     [](const ::testing::TestParamInfo<FileCase>& p) { return std::string(p.param.name); });
 

@@ -50,9 +50,22 @@ void RunThroughInterpreter(std::string_view commandTail) {
   SwapVectors();
 }
 
+// The exit procedure that was in place before the interlude chained its own.
+ExitProcedure ExitBeforePictureShow = nullptr;
+
+// Should the program end while the viewer bears its other name (a stop, the
+// break key noticed at a console line), the way out gives it its name back
+// first, as the interlude's last step would have, then goes on down the chain.
+void PictureShowExit() {
+  SetExitProc(ExitBeforePictureShow);
+  RunThroughInterpreter(RestoreViewerTail);
+}
+
 }  // namespace
 
 void PictureShow() {
+  ExitBeforePictureShow = GetExitProc();
+  SetExitProc(&PictureShowExit);
   RunThroughInterpreter(HideViewerTail);
 
   TextMode3();
@@ -70,6 +83,7 @@ void PictureShow() {
   Delay(SecondNarrationMs);
 
   RunThroughInterpreter(RestoreViewerTail);
+  SetExitProc(ExitBeforePictureShow);
 }
 
 }  // namespace amber

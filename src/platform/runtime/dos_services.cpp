@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graph/dos_file_lookup.h"
 #include "platform/runtime/child_run.h"
 #include "platform/runtime/runtime_state.h"
 
@@ -111,20 +112,27 @@ std::int16_t Reset(FileRec& file) {
   machine::Machine& m = CurrentRuntime().machine();
   m.advance(m.costs().fileCall);
   std::int16_t result = 0;
+  // DOS found a name whatever its case; the host's spelling of it is opened.
+  const std::string path = graph::FindDosPath(file.name).value_or(file.name);
   struct stat st{};
-  if (stat(file.name.c_str(), &st) != 0) {
-    result = DosErrorFor(errno, file.name);
-  } else if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    // A directory, or a file marked read-only (no write permission for
-    // anyone, whoever runs us): DOS refuses read-write access. Anything else
-    // that is not a plain file (a pipe, a terminal, a device) is refused the
-    // same way: reading one could wait for ever.
+  if (stat(path.c_str(), &st) != 0) {
+    result = DosErrorFor(errno, path);
+  } else if (!S_ISREG(st.st_mode)) {
+    // A directory: DOS refuses it. Anything else that is not a plain file (a
+    // pipe, a terminal, a device) is refused the same way: reading one could
+    // wait for ever.
     result = kAccessDenied;
   } else {
-    const int fd = open(file.name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // Read and write, as the program asks; where writing is refused (a file
+    // marked read-only, another user's, a read-only disk) for reading only,
+    // which is all the program ever does with it.
+    int fd = open(path.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+      fd = open(path.c_str(), O_RDONLY | kFlags);
     struct stat opened{};
     if (fd < 0) {
-      result = DosErrorFor(errno, file.name);
+      result = DosErrorFor(errno, path);
     } else if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
       // Replaced by something else since we looked.
       close(fd);

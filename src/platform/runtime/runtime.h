@@ -44,8 +44,10 @@ struct FileRec {
   std::string name;
 };
 void Assign(FileRec& file, std::string_view name);
-// Opens an existing file asking for read and write access. Returns the DOS
-// error code (0 success, 2 not found, 3 path not found, 4 no handle, 5 denied).
+// Opens an existing file asking for read and write access, for reading only
+// where writing is refused; the name is found whatever its case, as on DOS.
+// Returns the DOS error code (0 success, 2 not found, 3 path not found, 4 no
+// handle, 5 denied).
 std::int16_t Reset(FileRec& file);
 // Reads up to count bytes into buffer; result = bytes read. A failure ends
 // the program with a run-time error.
