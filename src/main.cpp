@@ -11,6 +11,7 @@
 #include "platform/host/outputs/output_set.h"
 #include "platform/host/window/window_front_end.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/runtime_state.h"
 
 namespace {
 
@@ -53,6 +54,13 @@ int main(int argc, char** argv) {
   amber::machine::Machine& machine = pc.machine();
   pc.runtime().setStepRange({options.firstStep, options.lastStep});
   if (options.firstStep > 1) machine.setPresenting(false);
+  // The whole demo, watched (a window, a recording, screenshots): the credits
+  // stay to be read, and the window waits for a key before it closes.
+  const bool watched = window || !options.recordPath.empty() || !options.screenshots.empty();
+  if (watched && options.lastStep >= amber::FindDemoStep("CreditsScreen")) {
+    constexpr amber::machine::Nanos kSecond = amber::machine::kNanosPerSecond;
+    pc.runtime().setLastScreenHold({5 * kSecond, window ? 10 * kSecond : 0});
+  }
 
   amber::host::OutputRequest request;
   request.screenshots = options.screenshots;

@@ -42,7 +42,7 @@ constexpr ProgramStep kDemoSteps[] = {
     {"SpinningSign", &SpinningSign, 8552},
     {"ModemAdvert", &ModemAdvert, 9107},
     {"PlasmaScene", &PlasmaScene, 13104},
-    {"PictureShow", &PictureShow, 22031},
+    {"PictureShow", &PictureShow, 46357},
     {"SetGraphMode", &SetGraphMode2, 20},
     {"NoiseScene", &NoiseScene, 7200},
     {"CreditsScreen", &CreditsScreen, 35},

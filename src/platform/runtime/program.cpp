@@ -1,5 +1,7 @@
 #include "platform/runtime/program.h"
 
+#include <algorithm>
+
 #include "platform/runtime/runtime_state.h"
 
 namespace amber {
@@ -37,6 +39,24 @@ void RunExitChain(Runtime& rt, int& code) {
   }
 }
 
+// After the end: the last screen stays, the machine refreshing it (in a
+// window at the wall clock's pace), first for a fixed hold, then until a key
+// or a stop, at most for a while more. Keys typed before this moment do not
+// count. Nothing of the program runs any more.
+void HoldLastScreen(Runtime& rt) {
+  machine::Machine& m = rt.machine();
+  const Runtime::LastScreenHold& hold = rt.lastScreenHold();
+  m.keyboard().clear();
+  const auto passUntil = [&m](machine::Nanos end, bool untilKey) {
+    while (m.now() < end && !m.terminationRequested()) {
+      if (untilKey && (m.keyboard().waiting() || m.breakPending())) return;
+      m.advance(std::min(end, m.nextRefreshTime()) - m.now());
+    }
+  };
+  passUntil(m.now() + hold.hold, false);
+  passUntil(m.now() + hold.untilKey, true);
+}
+
 }  // namespace
 
 int RunProgram(const std::function<void()>& body) {
@@ -64,6 +84,8 @@ int RunProgram(const std::function<void()>& body) {
   }
   code &= 0xFF;
   m.traceEvent("exit", {{"code", code}});
+  // A run that went the whole way: its last words stay to be read.
+  if (code == 0 && rt.currentStep() >= rt.stepRange().to && !m.terminationRequested()) HoldLastScreen(rt);
   if (m.frontEnd()) m.frontEnd()->finish(m);
   m.trace().flush();
   return code;

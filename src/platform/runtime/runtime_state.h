@@ -68,6 +68,17 @@ class Runtime {
   const std::string& currentStepName() const { return currentStepName_; }
   void beginStep(int number, std::string_view name);
 
+  // How the last screen stays once the program has ended by itself at the
+  // end of its stretch of steps: `hold` of virtual time, then until a key
+  // comes (or the run is stopped), at most `untilKey` more. Nothing is held
+  // unless the host asks (it does where someone sees the picture).
+  struct LastScreenHold {
+    machine::Nanos hold = 0;
+    machine::Nanos untilKey = 0;
+  };
+  void setLastScreenHold(LastScreenHold hold) { lastScreenHold_ = hold; }
+  const LastScreenHold& lastScreenHold() const { return lastScreenHold_; }
+
   void swapVectors() { vectorsSwapped_ = !vectorsSwapped_; }
   bool vectorsSwapped() const { return vectorsSwapped_; }
 
@@ -86,6 +97,7 @@ class Runtime {
   ExitProcedure exitProc_ = nullptr;
   bool vectorsSwapped_ = false;
   StepRange stepRange_;
+  LastScreenHold lastScreenHold_;
   int currentStep_ = 0;
   std::string currentStepName_;
   std::string pendingLine_;
