@@ -18,6 +18,7 @@
 
 #include "support/dir_snapshot.h"
 #include "support/run_dir_copy.h"
+#include "support/unprivileged.h"
 
 namespace amber {
 namespace {
@@ -97,6 +98,11 @@ struct InstrumentCase {
   void (*arrange)(const fs::path& file);
   int openResult;          // the DOS code of every open: 0, 2 not found, 5 access denied
   std::size_t bytesTaken;  // how many of the 11 instrument bytes the file gives (the rest stay 0)
+  // Run by an unprivileged user (the superuser may write any file); the file
+  // stays the test's, so it is another user's file to the demo when the
+  // test runs as the superuser.
+  bool unprivileged = false;
+  bool anotherOwner = false;  // the row needs the file to be another user's
 };
 
 const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -116,11 +122,24 @@ const InstrumentCase kInstrumentCases[] = {
        fs::create_directory(f);
      },
      5, 0},
-    {"ReadOnly", [](const fs::path& f) { WriteBytes(f, SbiBytes(52), kReadOnly); }, 5, 0},
-    // No permission at all: without a write bit the file counts as read-only,
-    // which DOS refuses to open for writing, whoever runs the demo (root may
-    // read and write anything, but the read-only attribute binds it too).
-    {"NoPermissionsAtAll", [](const fs::path& f) { WriteBytes(f, SbiBytes(52), fs::perms::none); }, 5, 0},
+    // Writing refused: the file is opened for reading, all the loader does.
+    {"ReadOnly", [](const fs::path& f) { WriteBytes(f, SbiBytes(52), kReadOnly); }, 0, 11, true},
+    {"AnotherUsersFile", [](const fs::path& f) { WriteBytes(f, SbiBytes(52)); }, 0, 11, true, true},
+    // Not even reading allowed: access denied, the notes keep what they had.
+    {"NoPermissionsAtAll", [](const fs::path& f) { WriteBytes(f, SbiBytes(52), fs::perms::none); }, 5, 0, true},
+    // DOS found a name whatever its case.
+    {"LowerCaseName",
+     [](const fs::path& f) {
+       fs::remove(f);
+       WriteBytes(f.parent_path() / "docgutfz.sbi", SbiBytes(52));
+     },
+     0, 11},
+    {"MixedCaseName",
+     [](const fs::path& f) {
+       fs::remove(f);
+       WriteBytes(f.parent_path() / "DocGutFz.Sbi", SbiBytes(52), kReadOnly);
+     },
+     0, 11, true},
     // A pipe could be read for ever: only plain files are opened.
     {"ANamedPipe",
      [](const fs::path& f) {
@@ -136,7 +155,8 @@ const InstrumentCase kInstrumentCases[] = {
      5, 0},
     {"LinkToAnInstrumentElsewhere",
      [](const fs::path& f) {
-       const fs::path elsewhere = f.parent_path() / "pictures" / "instrument.sbi";
+       const fs::path elsewhere = f.parent_path() / "elsewhere" / "instrument.sbi";
+       fs::create_directory(elsewhere.parent_path());
        WriteBytes(elsewhere, SbiBytes(52));
        fs::remove(f);
        fs::create_symlink(elsewhere, f);
@@ -156,15 +176,23 @@ class InstrumentFileFault : public ::testing::TestWithParam<InstrumentCase> {};
 
 TEST_P(InstrumentFileFault, EveryNoteTakesWhatTheFileGivesAndTheRunGoesOn) {
   const InstrumentCase& c = GetParam();
+  std::vector<std::string> prefix;
+  if (c.unprivileged) {
+    const auto unprivileged = testing::UnprivilegedPrefix();
+    if (!unprivileged) GTEST_SKIP() << "setpriv is not installed";
+    if (c.anotherOwner && unprivileged->empty()) GTEST_SKIP() << "only the superuser can give the demo another's file";
+    prefix = *unprivileged;
+  }
   RunDirCopy run("sbi");
   const fs::path file = run.path() / kInstrument;
   c.arrange(file);
   if (HasFatalFailure()) return;
+  if (c.unprivileged) testing::OpenToEveryone(run.path());
   const testing::DirSnapshot before = testing::SnapshotDir(run.path());
 
-  const auto result = run.run({"--headless", "--seed", "1", "--from", "SpectrumScene", "--to", "SpectrumScene",
-                               "--trace", run.file("trace.jsonl")},
-                              std::chrono::seconds(120));
+  const auto result = run.runThrough(prefix, {"--headless", "--seed", "1", "--from", "SpectrumScene", "--to",
+                                              "SpectrumScene", "--trace", run.file("trace.jsonl")},
+                                     std::chrono::seconds(120));
   ASSERT_TRUE(result.ended) << "the run hung";
   EXPECT_EQ(result.exitStatus, 0) << run.output();
   EXPECT_EQ(run.output().find("error"), std::string::npos) << "nothing is said about the file: " << run.output();

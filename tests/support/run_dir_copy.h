@@ -37,6 +37,13 @@ class RunDirCopy {
     args.insert(args.begin(), program());
     return RunChild(args, outputFile(), limit);
   }
+  // The same, the program started through `prefix` (setpriv, say).
+  ChildResult runThrough(std::vector<std::string> prefix, const std::vector<std::string>& args,
+                         std::chrono::seconds limit = std::chrono::seconds(120)) {
+    prefix.push_back(program());
+    prefix.insert(prefix.end(), args.begin(), args.end());
+    return RunChild(prefix, outputFile(), limit);
+  }
   std::string outputFile() const { return scratch_.path().string() + ".output.txt"; }
   std::string output() const {
     std::ifstream in(outputFile());
