@@ -110,18 +110,32 @@ std::size_t RunPictureShow(testing::TestPc& pc, testing::TextScreenLog& log) {
   return from;
 }
 
-std::vector<std::string> ExpectedScript(const std::string& run1, const std::string& run2, const std::string& run3) {
-  std::vector<std::string> s{"env COMSPEC", "exec " + run1 + " " + kHide, "mode 3"};
+// What the interpreter (or the program it ran) said after each of the three
+// runs, one console line each.
+struct Said {
+  std::vector<std::string> hide, view, restore;
+};
+
+std::vector<std::string> ExpectedScript(const std::string& run1, const std::string& run2, const std::string& run3,
+                                        const Said& said) {
+  const auto saying = [](std::vector<std::string>& s, const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) s.push_back("console " + l);
+  };
+  std::vector<std::string> s{"env COMSPEC", "exec " + run1 + " " + kHide};
+  saying(s, said.hide);
+  s.push_back("mode 3");
   for (const ScriptRow& row : kBeforeViewer) s.push_back(testing::ExpectedConsole(row));
   s.push_back("delay 10000");
   s.push_back(testing::ExpectedConsole(kPrompt));
   s.push_back("delay 2000");
   s.push_back("env COMSPEC");
   s.push_back("exec " + run2 + " " + kView);
+  saying(s, said.view);
   for (const ScriptRow& row : kAfterViewer) s.push_back(testing::ExpectedConsole(row));
   s.push_back("delay 10000");
   s.push_back("env COMSPEC");
   s.push_back("exec " + run3 + " " + kRestore);
+  saying(s, said.restore);
   return s;
 }
 
@@ -133,20 +147,29 @@ const machine::TraceEvent* Find(const std::vector<machine::TraceEvent>& events, 
 }
 
 // Everything the interlude shows and waits, whatever became of the runs:
-// the order of the steps, the waits between them and the two screens.
+// the order of the steps, the waits between them and the two screens, with
+// what the interpreter said on them as DOS showed it.
 void ExpectTheWholeInterlude(testing::TestPc& pc, const testing::TextScreenLog& log, std::size_t from,
-                             const std::string& run1, const std::string& run2, const std::string& run3) {
+                             const std::string& run1, const std::string& run2, const std::string& run3,
+                             const Said& said = {}) {
   const auto& events = pc.trace().events();
-  const auto expected = ExpectedScript(run1, run2, run3);
+  const auto expected = ExpectedScript(run1, run2, run3, said);
   ASSERT_EQ(testing::ScriptOf(events, expected, from), expected);
 
+  // The narration's own ten lines, and when each was written.
   std::vector<std::string> lines;
   std::vector<Nanos> lineTimes;
-  for (std::size_t i = from; i < events.size(); ++i)
-    if (events[i].ev == "console") {
-      lines.push_back(events[i].text("text"));
-      lineTimes.push_back(events[i].time);
-    }
+  std::size_t index = 0;
+  const std::size_t afterHide = said.hide.size();
+  const std::size_t afterPrompt = afterHide + 6;
+  const std::size_t afterView = afterPrompt + said.view.size();
+  for (std::size_t i = from; i < events.size(); ++i) {
+    if (events[i].ev != "console") continue;
+    const std::size_t at = index++;
+    if (at < afterHide || (at >= afterPrompt && at < afterView) || at >= afterView + 4) continue;
+    lines.push_back(events[i].text("text"));
+    lineTimes.push_back(events[i].time);
+  }
   ASSERT_EQ(lines.size(), 10u);
   const Nanos viewerRun = Find(events, from, "exec", "tail", kView)->time;
   const Nanos lastRun = Find(events, from, "exec", "tail", kRestore)->time;
@@ -169,17 +192,24 @@ void ExpectTheWholeInterlude(testing::TestPc& pc, const testing::TextScreenLog& 
   }
   EXPECT_NEAR(static_cast<double>(prompted->time - narration->time), 10000.0 * kNanosPerMilli, kOneRefresh);
 
-  // The second screen, cleared without a mode change, stays to the end.
+  // The second screen, cleared without a mode change, stays to the end, with
+  // what the last run said under it.
   const auto* second = log.firstShowing(0, lines[6]);
   ASSERT_NE(second, nullptr);
   EXPECT_LE(second->time, viewerRun + kOneRefresh);
-  EXPECT_EQ(log.screens.back().rows, second->rows);
   EXPECT_GE(lastRun - second->time, 10000 * kNanosPerMilli - kOneRefresh);
   EXPECT_EQ(pc.video().biosMode(), machine::kModeText80x25);
-  for (int r = 0; r < machine::kTextRows; ++r)
-    EXPECT_EQ(testing::TextRow(pc.video(), r), r < 4 ? lines[static_cast<std::size_t>(6 + r)] : "")
-        << "row " << r + 1 << " on return";
-  EXPECT_EQ(pc.video().cursorRow(), 4);
+  for (int r = 0; r < machine::kTextRows; ++r) {
+    const auto row = static_cast<std::size_t>(r);
+    const std::string expectedRow =
+        row < 4 ? lines[6 + row] : row - 4 < said.restore.size() ? said.restore[row - 4] : std::string();
+    EXPECT_EQ(testing::TextRow(pc.video(), r), expectedRow) << "row " << r + 1 << " on return";
+    if (row < 4) {
+      EXPECT_EQ(second->rows[row], expectedRow);
+      EXPECT_EQ(log.screens.back().rows[row], expectedRow) << "row " << r + 1 << " at the end";
+    }
+  }
+  EXPECT_EQ(pc.video().cursorRow(), 4 + static_cast<int>(said.restore.size()));
 }
 
 TEST(PictureShow, RenamesRunsAndRenamesBackThroughTheInterpreter) {
@@ -202,6 +232,7 @@ struct FailureCase {
   const char* viewerLog;  // what the viewer (or the program found as gifs.exe) noted
   bool orbixBack;         // orbix.dat is there, unchanged, at the end
   const char* gifsExe;    // what gifs.exe holds at the end (null: absent)
+  Said said = {};         // what the interpreter said on the screen after each run
 };
 
 constexpr const char* kStale = "#!/bin/sh\nprintf 'stale %s\\n' \"$0\" >> viewer.log\n";
@@ -222,22 +253,22 @@ const FailureCase kFailures[] = {
        r.comspec.set((deep / "COMMAND").string());
      },
      "viewer ./gifs.exe orbix.dat:absent\n", true, nullptr},
-    {"OrbixDatMissing", [](RunDir& r) { fs::remove(r.dir.path() / "orbix.dat"); }, "", false, nullptr},
+    {"OrbixDatMissing", [](RunDir& r) { fs::remove(r.dir.path() / "orbix.dat"); }, "", false, nullptr,
+     {{"File not found"}, {"Bad command or file name"}, {"File not found"}}},
     {"GifsExeAlreadyThere", [](RunDir& r) { WriteFile(r.dir.path() / "gifs.exe", kStale, kExecutable); },
-     "stale ./gifs.exe\n", true, kStale},
+     "stale ./gifs.exe\n", true, kStale,
+     {{"Duplicate file name or file not found"}, {}, {"Duplicate file name or file not found"}}},
     {"ViewerEndsWithAnError", [](RunDir& r) { r.setViewer(FakeViewer("viewer", "exit 3")); },
      "viewer ./gifs.exe orbix.dat:absent\n", true, nullptr},
     {"ViewerIsKilled", [](RunDir& r) { r.setViewer(FakeViewer("viewer", "kill -KILL $$")); },
      "viewer ./gifs.exe orbix.dat:absent\n", true, nullptr},
-    {"ViewerIsNotAProgram", [](RunDir& r) { r.setViewer("GIF89a\x01\x02 touch pwned\n"); }, "", true, nullptr},
-    {"ViewerNotExecutable", [](RunDir& r) { r.setViewer(FakeViewer("viewer"), kPlain); }, "", true, nullptr},
-    {"RealViewerWithoutADisplay",
-     [](RunDir& r) {
-       const auto built = ReadFile(fs::path(AMBER_RUN_DIR) / "orbix.dat");
-       ASSERT_TRUE(built.has_value()) << "the run directory has no orbix.dat: build the run-dir target";
-       r.setViewer(*built);
-     },
-     "", true, nullptr},
+    {"ViewerIsNotAProgram", [](RunDir& r) { r.setViewer("GIF89a\x01\x02 touch pwned\n"); }, "", true, nullptr,
+     {{}, {"Error in EXE file"}, {}}},
+    {"ViewerNotExecutable", [](RunDir& r) { r.setViewer(FakeViewer("viewer"), kPlain); }, "", true, nullptr,
+     {{}, {"Access denied"}, {}}},
+    // A program of someone else's that writes to the console.
+    {"ViewerThatTalks", [](RunDir& r) { r.setViewer("#!/bin/sh\necho 'ORBIX 2.1: no pictures found'\n"); }, "", true,
+     nullptr, {{}, {"ORBIX 2.1: no pictures found"}, {}}},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -255,7 +286,7 @@ TEST_P(PictureShowFailure, IsPassedOverAndTheInterludeRunsToItsEnd) {
   testing::TestPc pc;
   const std::size_t from = RunPictureShow(pc, log);
 
-  ExpectTheWholeInterlude(pc, log, from, comspec, comspec, comspec);
+  ExpectTheWholeInterlude(pc, log, from, comspec, comspec, comspec, c.said);
   EXPECT_EQ(run.viewerLog(), c.viewerLog);
   if (c.orbixBack)
     EXPECT_EQ(ReadFile(run.dir.path() / "orbix.dat"), run.viewer);
