@@ -184,9 +184,10 @@ RgbImage FireFractal() {
       re = t;
       ++n;
     }
-    if (n >= kIterations) return Colour{0.35, 0.05, 0.02};
+    // The set itself glows like molten metal; around it, bands of flame.
+    if (n >= kIterations) return Colour{1.0, 0.62, 0.18};
     const double v = 0.5 + 0.5 * std::sin(n * 2 * kPi / 28.0);
-    return Colour{std::min(1.0, 0.35 + v * 1.2), 0.08 + v * v * 0.9, v * v * v * 0.5};
+    return Colour{std::min(1.0, 0.55 + v * 0.9), 0.18 + v * v * 0.8, 0.05 + v * v * v * 0.5};
   });
 }
 
