@@ -3,7 +3,6 @@
 // first key ending the show, a program of someone else's run without a
 // display or a terminal, and the viewer's name put back on every way out.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "support/frame_digest.h"
 #include "support/interlude_dir.h"
 #include "support/test_pc.h"
+#include "support/watched_child.h"
 
 namespace amber {
 namespace {
@@ -43,24 +43,6 @@ const TraceEvent* First(const std::vector<TraceEvent>& events, std::size_t from,
   for (std::size_t i = from; i < events.size(); ++i)
     if (events[i].ev == ev && (field.empty() || events[i].text(field) == value)) return &events[i];
   return nullptr;
-}
-
-// The processes other than this one that work in `dir`: what is left of a
-// program the interlude ran there.
-std::vector<pid_t> ProcessesWorkingIn(const fs::path& dir) {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  const fs::path wanted = fs::canonical(dir, ec);
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (const dirent* d = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(d->d_name));
-    if (pid <= 0 || pid == getpid()) continue;
-    const fs::path cwd = fs::read_symlink(fs::path("/proc") / d->d_name / "cwd", ec);
-    if (!ec && cwd == wanted) found.push_back(pid);
-  }
-  closedir(proc);
-  return found;
 }
 
 // Watches the refreshes and types one key at a chosen moment.
@@ -294,7 +276,7 @@ TEST_P(InterludeWayOut, PutsTheViewersNameBackAndLeavesNothingRunning) {
   EXPECT_EQ(code, 255);
   EXPECT_EQ(testing::ReadFile(run.dir.path() / "orbix.dat"), run.viewer) << "the viewer has its name back";
   EXPECT_FALSE(fs::exists(run.dir.path() / "gifs.exe"));
-  EXPECT_EQ(ProcessesWorkingIn(run.dir.path()), std::vector<pid_t>{}) << "nothing the interlude ran is left";
+  EXPECT_EQ(testing::ProcessesWorkingIn(run.dir.path().string()), std::vector<pid_t>{}) << "nothing the interlude ran is left";
   // The last thing run was the rename back, on the way out.
   std::string lastRun;
   for (const TraceEvent& e : pc.trace().events())

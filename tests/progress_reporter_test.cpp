@@ -17,6 +17,7 @@
 #include "platform/host/outputs/progress_reporter.h"
 #include "platform/runtime/runtime.h"
 #include "support/media_probe.h"
+#include "support/run_dir_copy.h"
 #include "support/scratch_dir.h"
 #include "support/test_pc.h"
 
@@ -227,11 +228,11 @@ TEST(ProgressReporter, TheProgramReportsProgressUnlessQuiet) {
 // The typical step lengths the estimate counts on, against a real headless
 // run of the program: when the scenes' pacing changes, re-measure them.
 TEST(ProgressEstimate, TypicalStepLengthsMatchARunOfTheDemo) {
-  testing::ScratchDir dir("progress-steps");
-  fs::copy_file(fs::path(AMBER_BINARY_DIR) / "data" / "DOCGUTFZ.SBI", dir.path() / "DOCGUTFZ.SBI");
-  testing::ScopedEnv noInterpreter("COMSPEC", std::nullopt);
-  const std::string trace = (dir.path() / "trace.jsonl").string();
-  const testing::ToolRun run = testing::RunTool({AMBER_PROGRAM, "--headless", "--quiet", "--seed", "1", "--trace", trace});
+  // As a user runs it: from its run directory, the viewer showing its pictures.
+  testing::RunDirCopy dir("progress-steps");
+  const std::string trace = dir.file("trace.jsonl");
+  const testing::ToolRun run =
+      testing::RunTool({dir.program(), "--headless", "--quiet", "--seed", "1", "--trace", trace});
   ASSERT_EQ(run.status, 0) << run.output;
 
   std::vector<double> starts;

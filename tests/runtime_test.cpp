@@ -137,7 +137,7 @@ class FileOpen : public ::testing::Test {
 TEST_F(FileOpen, FailureCodesAndReads) {
   testing::TestPc t;
   { std::ofstream(path("data.bin"), std::ios::binary) << "0123456789"; }
-  { std::ofstream(path("locked.bin"), std::ios::binary) << "x"; }
+  { std::ofstream(path("locked.bin"), std::ios::binary) << "0123456789"; }
   fs::permissions(path("locked.bin"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directories(path("folder"));
 
@@ -145,9 +145,10 @@ TEST_F(FileOpen, FailureCodesAndReads) {
     std::string name;
     std::int16_t code;
   };
+  // A read-only file opens for reading; a name is found whatever its case.
   const Case cases[] = {
-      {path("data.bin"), 0},      {path("missing.bin"), 2}, {path("nodir/missing.bin"), 3},
-      {path("locked.bin"), 5},    {path("folder"), 5},
+      {path("data.bin"), 0},   {path("missing.bin"), 2}, {path("nodir/missing.bin"), 3},
+      {path("locked.bin"), 0}, {path("folder"), 5},      {path("DATA.BIN"), 0},
   };
   for (const Case& c : cases) {
     FileRec f;
@@ -165,7 +166,7 @@ TEST_F(FileOpen, FailureCodesAndReads) {
     }
   }
   const auto opens = t.trace().eventsOf("file");
-  ASSERT_EQ(opens.size(), 5u);
+  ASSERT_EQ(opens.size(), 6u);
   EXPECT_EQ(opens[1].integer("result"), 2);
 }
 

@@ -3,9 +3,10 @@
 // there. Whatever it was doing, it ends with 255 through its exit handler,
 // once, back in text mode, with nothing of its own left running and the
 // terminal as it was. A signal while the picture viewer runs ends the viewer
-// too, and leaves it under the name it had, for the next run to put right.
+// and all it started too, and the way out gives the viewer its name back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,12 +29,13 @@ const fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read | fs:
                               fs::perms::others_read | fs::perms::others_exec;
 
 // A viewer that notes its name and its process, then, while the file "hold"
-// exists, waits as a viewer waits for its user (here: for ever).
+// exists, starts a helper of its own in the background and waits as a viewer
+// waits for its user (here: for ever).
 constexpr const char* kViewer =
     "#!/bin/sh\n"
     "printf '%s\\n' \"$0\" >> viewer.log\n"
     "echo $$ > viewer.pid\n"
-    "[ -e hold ] && exec sleep 600\n"
+    "[ -e hold ] && { sleep 600 & echo $! > helper.pid; exec sleep 600; }\n"
     "exit 0\n";
 
 void InstallViewer(const RunDirCopy& run) {
@@ -146,8 +148,9 @@ TEST_P(StopSignal, InTheMiddleOfTheStepEndsTheRunThroughTheExitHandler) {
   ExpectEndedThroughTheExitHandler(run.trace("trace.jsonl"), c.step);
   EXPECT_EQ(testing::RunningProcessesOfGroup(child.pid()), std::vector<pid_t>{}) << "nothing of the run is left";
   EXPECT_TRUE(child.terminalUnchanged());
-  // The viewer is under one of its two names (the interlude renames it).
-  EXPECT_NE(fs::exists(run.path() / "orbix.dat"), fs::exists(run.path() / "gifs.exe"));
+  // Wherever the run was stopped, the viewer has its own name back.
+  EXPECT_TRUE(fs::exists(run.path() / "orbix.dat"));
+  EXPECT_FALSE(fs::exists(run.path() / "gifs.exe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, StopSignal, ::testing::ValuesIn(kStopCases),
@@ -163,14 +166,15 @@ struct ViewerStopCase {
 const ViewerStopCase kViewerStopCases[] = {
     {"SIGTERM", SIGTERM, "exec sleep 600"},
     {"SIGINT", SIGINT, "exec sleep 600"},
-    {"SIGTERM_ToAViewerThatIgnoresIt", SIGTERM, "{ trap '' TERM INT; exec sleep 600; }"},
+    {"SIGHUP", SIGHUP, "exec sleep 600"},
+    {"SIGTERM_ToAViewerThatIgnoresIt", SIGTERM, "trap '' TERM INT HUP; exec sleep 600"},
 };
 
 void PrintTo(const ViewerStopCase& c, std::ostream* os) { *os << c.name; }
 
 class StopSignalDuringTheViewer : public ::testing::TestWithParam<ViewerStopCase> {};
 
-TEST_P(StopSignalDuringTheViewer, EndsTheViewerAndTheNextRunPutsItsNameBack) {
+TEST_P(StopSignalDuringTheViewer, EndsTheViewerWithAllItStartedAndPutsItsNameBack) {
   const ViewerStopCase& c = GetParam();
   RunDirCopy run("stop-viewer");
   std::string viewerScript = kViewer;
@@ -183,40 +187,36 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerAndTheNextRunPutsItsNameBack) {
   }
   std::ofstream(run.path() / "hold") << "";
   const fs::path pidFile = run.path() / "viewer.pid";
-  {
-    testing::WatchedChild child({run.program(), "--headless", "--seed", "1", "--from", "PictureShow", "--to",
-                                 "PictureShow", "--trace", run.file("trace.jsonl")},
-                                run.outputFile());
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.waitUntil([&] { return !Slurp(pidFile).empty(); })) << "the viewer never ran: " << run.output();
-    const pid_t viewer = std::stoi(Slurp(pidFile));
-    // The viewer waits for its user from here on.
-    ASSERT_TRUE(child.waitUntil([&] { return Slurp("/proc/" + std::to_string(viewer) + "/comm") == "sleep\n"; }));
-    child.signal(c.signal);
-    const auto result = child.waitForEnd(std::chrono::seconds(60));
+  const fs::path helperFile = run.path() / "helper.pid";
+  testing::WatchedChild child({run.program(), "--headless", "--seed", "1", "--from", "PictureShow", "--to",
+                               "PictureShow", "--trace", run.file("trace.jsonl")},
+                              run.outputFile());
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitUntil([&] { return !Slurp(pidFile).empty() && !Slurp(helperFile).empty(); }))
+      << "the viewer never ran: " << run.output();
+  const pid_t viewer = std::stoi(Slurp(pidFile));
+  const pid_t helper = std::stoi(Slurp(helperFile));
+  // The viewer waits for its user from here on.
+  ASSERT_TRUE(child.waitUntil([&] { return Slurp("/proc/" + std::to_string(viewer) + "/comm") == "sleep\n"; }));
+  EXPECT_EQ(getpgid(viewer), viewer) << "the viewer leads a process group of its own";
+  EXPECT_EQ(getpgid(helper), viewer) << "and what it starts is in it";
+  child.signal(c.signal);
+  const auto result = child.waitForEnd(std::chrono::seconds(60));
 
-    ASSERT_TRUE(result.ended) << "the run waited for the viewer";
-    EXPECT_EQ(result.exitStatus, 255) << run.output();
-    EXPECT_FALSE(testing::ProcessRunning(viewer)) << "the viewer was left running";
-    EXPECT_EQ(testing::RunningProcessesOfGroup(child.pid()), std::vector<pid_t>{});
-    EXPECT_TRUE(child.terminalUnchanged());
-    const auto trace = run.trace("trace.jsonl");
-    ExpectEndedThroughTheExitHandler(trace, "PictureShow");
-    std::string lastRun;
-    for (const TraceLine& l : trace)
-      if (l["ev"] == "exec") lastRun = l["tail"];
-    EXPECT_EQ(lastRun, "/C gifs.exe");
-  }
-  // The viewer keeps the name it had when the run ended.
-  EXPECT_FALSE(fs::exists(run.path() / "orbix.dat"));
-  ASSERT_EQ(Slurp(run.path() / "gifs.exe"), viewerScript);
-
-  // The next run's interlude still shows it, and gives it its name back.
-  fs::remove(run.path() / "hold");
-  const auto next = run.run({"--headless", "--seed", "1", "--from", "PictureShow", "--to", "PictureShow"});
-  ASSERT_TRUE(next.ended);
-  EXPECT_EQ(next.exitStatus, 0) << run.output();
-  EXPECT_EQ(Slurp(run.path() / "viewer.log"), "./gifs.exe\n./gifs.exe\n");
+  ASSERT_TRUE(result.ended) << "the run waited for the viewer";
+  EXPECT_EQ(result.exitStatus, 255) << run.output();
+  EXPECT_FALSE(testing::ProcessRunning(viewer)) << "the viewer was left running";
+  EXPECT_FALSE(testing::ProcessRunning(helper)) << "what the viewer started was left running";
+  EXPECT_EQ(testing::RunningProcessesOfGroup(viewer), std::vector<pid_t>{});
+  EXPECT_EQ(testing::RunningProcessesOfGroup(child.pid()), std::vector<pid_t>{});
+  EXPECT_TRUE(child.terminalUnchanged());
+  const auto trace = run.trace("trace.jsonl");
+  ExpectEndedThroughTheExitHandler(trace, "PictureShow");
+  std::string lastRun;
+  for (const TraceLine& l : trace)
+    if (l["ev"] == "exec") lastRun = l["tail"];
+  EXPECT_EQ(lastRun, "/C ren gifs.exe orbix.dat") << "the way out renamed the viewer back";
+  EXPECT_EQ(Slurp(run.path() / "viewer.log"), "./gifs.exe\n");
   EXPECT_EQ(Slurp(run.path() / "orbix.dat"), viewerScript);
   EXPECT_FALSE(fs::exists(run.path() / "gifs.exe"));
 }

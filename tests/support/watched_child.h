@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -62,6 +64,25 @@ inline std::vector<pid_t> RunningProcessesOfGroup(pid_t group) {
     if (std::sscanf(text.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group &&
         state != 'Z')
       found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+// The processes other than this one whose working directory is `dir`: what
+// is left of the programs a run started there.
+inline std::vector<pid_t> ProcessesWorkingIn(const std::string& dir) {
+  std::vector<pid_t> found;
+  char wanted[4096];
+  if (realpath(dir.c_str(), wanted) == nullptr) return found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* d = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(d->d_name));
+    if (pid <= 0 || pid == getpid()) continue;
+    char cwd[4096];
+    const ssize_t n = readlink((std::string("/proc/") + d->d_name + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    if (n > 0 && std::string(cwd, static_cast<std::size_t>(n)) == wanted && ProcessRunning(pid)) found.push_back(pid);
   }
   closedir(proc);
   return found;
