@@ -105,6 +105,30 @@ in a window show the same demo, frame for frame.
 .PP
 Ctrl\\-Break or Ctrl\\-C in the window is the demo's break key; closing the
 window ends the run.
+.SH THE INTERLUDE
+After the plasma the demo renames its picture viewer \\fIorbix.dat\\fR to
+\\fIgifs.exe\\fR and runs it through the command interpreter \\fBCOMSPEC\\fR names.
+The viewer shows seven pictures on the demo's own screen, in the window or in
+a recording, each held three seconds; the first key ends the show, also a key
+pressed before it started (during the plasma or the narration). Then the demo
+renames the viewer back; a run broken off during the interlude renames it back
+on its way out.
+.PP
+Every program the demo runs gets the emulated PC's screen and keyboard through
+a channel: a socket on descriptor 3, named in \\fB\\%AMBER_GUEST_SCREEN\\fR, on
+which it may set a video mode and the palette, put pictures, hold a while or
+until a key and read keys. In a window virtual time follows the wall clock
+meanwhile; headless it passes only as the program holds, so a seeded recording
+is the same every time. What a program prints appears on the emulated text
+screen and on standard output. A program that does not use the channel just
+runs: headless it gets no \\fBDISPLAY\\fR and its standard input is
+\\fI/dev/null\\fR. Each runs in a process group of its own, ended whole when the
+run stops.
+.SH THE END
+The credits stay on the screen after the program ends. A run of the whole demo
+that shows its picture (a window, \\fB\\-\\-record\\fR, \\fB\\-\\-screenshot\\-at\\fR)
+holds that last screen five seconds of virtual time; the window then waits for
+a key or a close, at most ten seconds more. The exit status is the program's.
 .SH OPTIONS
 ${options}.SH RECORDING
 With \\fB\\-\\-headless \\-\\-record\\fR \\fIFILE\\fR the run is rendered as fast as the
@@ -116,9 +140,10 @@ complete; a failed or interrupted recording leaves none. Recording needs
 .SH FILES
 .TP
 \\fI$XDG_DATA_HOME/amber\\-horizon/run\\fR (default \\fI~/.local/share/amber\\-horizon/run\\fR)
-The directory the demo runs in: its instrument file, its picture viewer and
-the viewer's pictures, copied there from the installed ones whenever one is
-missing or differs. Relative file names given to the options are taken from
+The directory the demo runs in: its instrument file and its picture viewer,
+copied there from the installed ones whenever one is missing or differs. The
+instrument file is read even where it may not be written, and found whatever
+the case of its name. Relative file names given to the options are taken from
 the directory the command was typed in.
 .SH ENVIRONMENT
 .TP
@@ -128,10 +153,15 @@ unset, the one installed with the demo.
 .TP
 .B XDG_DATA_HOME
 Where the run directory is made.
+.TP
+.B AMBER_GUEST_SCREEN
+Set by the demo for the programs it runs: the descriptor of their screen
+channel. The picture viewer started by hand, without it, opens a window of its
+own.
 .SH EXIT STATUS
 0 at the end of the demo; 1 when the emulated machine cannot run it (no
 display) or an output file could not be written; 2 for a wrong option; 255
-when the run was broken off (break key, window closed, SIGINT or SIGTERM).
+when the run was broken off (break key, window closed, SIGINT, SIGTERM or SIGHUP).
 .SH SEE ALSO
 \\fBffmpeg\\fR(1)
 ")

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libadplug-dev libcli11-dev libpng-dev zlib1g-dev
+  libsdl2-dev libadplug-dev libcli11-dev libpng-dev zlib1g-dev libx11-dev
   hershey-fonts-data console-setup-linux
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth ffmpeg sox adplay
