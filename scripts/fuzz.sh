@@ -36,7 +36,7 @@ fi
 # top-level CMakeLists includes it too (it guards itself).
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_PROJECT_INCLUDE="$ROOT/cmake/Fuzz.cmake" -DAMBER_FUZZ=ON \
-  -DAMBER_BUILD_TESTS=OFF -DAMBER_BUILD_BENCH=OFF -DAMBER_RENDER_STILLS=OFF >/dev/null
+  -DAMBER_BUILD_TESTS=OFF -DAMBER_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target fuzz-targets
 
 targets=${FUZZ_TARGETS:-$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')}

@@ -108,8 +108,4 @@ void VideoOutput::hide() {
   if (window_) SDL_HideWindow(window_.get());
 }
 
-void VideoOutput::show() {
-  if (window_) SDL_ShowWindow(window_.get());
-}
-
 }  // namespace amber::host

@@ -121,7 +121,6 @@ class VideoOutput {
   void toggleFullscreen();
   bool fullscreen() const;
   void hide();
-  void show();
   SDL_Window* window() const { return window_.get(); }
   PixelRect pictureRect() const { return presenter_ ? presenter_->pictureRect() : PixelRect{}; }
   RgbImage capture() { return presenter_ ? presenter_->capture() : RgbImage{}; }
