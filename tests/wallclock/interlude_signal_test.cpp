@@ -43,6 +43,9 @@ struct SignalCase {
 
 const SignalCase kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
 
+void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const SignalCase& s, std::ostream* os) { *os << s.name; }
+
 // When each stretch of the interlude begins in a reference run.
 double StretchStart(const std::vector<TraceLine>& trace, const Moment& m) {
   for (const TraceLine& l : trace) {
