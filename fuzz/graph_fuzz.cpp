@@ -72,7 +72,7 @@ std::uint8_t TextPattern(int column, int row) { return static_cast<std::uint8_t>
 void FillTextMemory(amber::machine::VideoAdapter& video) {
   for (int row = 0; row < amber::machine::kTextRows; ++row)
     for (int column = 0; column < amber::machine::kTextColumns; ++column)
-      video.cell(column, row) = {TextPattern(column, row), TextPattern(row, column)};
+      video.setCell(column, row, {TextPattern(column, row), TextPattern(row, column)});
 }
 
 void CheckTextMemory(const amber::machine::VideoAdapter& video) {
