@@ -6,6 +6,7 @@
 #include "driver/run_demo.h"
 #include "platform/emulated_pc.h"
 #include "platform/host/common/front_end_fan_out.h"
+#include "platform/host/common/process_setup.h"
 #include "platform/host/common/stdin_keyboard.h"
 #include "platform/host/common/stop_signals.h"
 #include "platform/host/outputs/output_set.h"
@@ -22,6 +23,7 @@ void Report(const std::vector<std::string>& errors) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  amber::host::SetUpProcess();
   amber::Options options;
   if (const auto exitCode = amber::ParseCommandLine(argc, argv, options)) return *exitCode;
 
@@ -40,6 +42,9 @@ int main(int argc, char** argv) {
       std::cerr << "amber-horizon: no display (" << why << ")\n";
       window.reset();
       displayPresent = false;
+    } else if (options.scale > 0 && window->scale() != options.scale) {
+      std::cerr << "amber-horizon: a window of --scale " << options.scale << " does not fit the screen; it opens at "
+                << window->scale() << "\n";
     }
   }
 
@@ -62,12 +67,12 @@ int main(int argc, char** argv) {
     pc.runtime().setLastScreenHold({5 * kSecond, window ? 10 * kSecond : 0});
   }
 
-  amber::host::OutputRequest request;
-  request.screenshots = options.screenshots;
-  request.tracePath = options.tracePath;
-  request.wavPath = options.wavPath;
-  request.oplCapturePath = options.oplCapturePath;
-  request.recordPath = options.recordPath;
+  // From before the first output is opened: a stop signal is then the
+  // machine's stop request, and the run ends through the exit path with its
+  // outputs thrown away, never with one half-written.
+  const amber::host::StopSignals stopSignals(machine);
+
+  amber::host::OutputRequest request = options.outputs;
   request.progress = !window && !options.quiet;
   request.firstStep = options.firstStep;
   request.lastStep = options.lastStep;
@@ -87,16 +92,20 @@ int main(int argc, char** argv) {
   frontEnds.add(&outputs);
   machine.setFrontEnd(&frontEnds);
 
-  const amber::host::StopSignals stopSignals(machine);
-  const int code = amber::runtime::RunProgram([] {
+  int code = amber::runtime::RunProgram([] {
     amber::StartUpSoundModules();
     amber::RunDemo();
   });
   machine.setFrontEnd(nullptr);
+  // A stop that came while the last of the outputs were being written still
+  // stops the run: they are not kept.
+  if (machine.terminationRequested() && code == 0) code = 255;
+  // The files take their names only after a run that came to its end.
+  outputs.conclude(code == 0);
 
   const std::vector<std::string> errors = frontEnds.errors();
-  const std::string recorded = outputs.recordedPath();
-  if (!recorded.empty() && code == 0) std::cerr << "amber-horizon: recorded " << recorded << "\n";
+  const std::string recorded = outputs.keptRecording();
+  if (!recorded.empty()) std::cerr << "amber-horizon: recorded " << recorded << "\n";
   Report(errors);
   return errors.empty() ? code : (code != 0 ? code : 1);
 }

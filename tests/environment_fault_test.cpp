@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/inherited_file.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
 
@@ -89,7 +90,9 @@ TEST_P(MissingHardware, TheWindowRunFailsAsWithoutAVgaCardOrGoesOnInSilence) {
   // The stretch of the demo that sounds: the spectrum scene's sixty notes.
   const std::vector<std::string> stretch = {"--seed", "1", "--from", "SpectrumScene", "--to", "SpectrumScene"};
   std::vector<std::string> args = stretch;
-  args.insert(args.end(), {"--trace", run.file("window.jsonl")});
+  // A run that fails keeps no trace file of its own: this one is written straight.
+  const testing::InheritedFile windowTrace(run.file("window.jsonl"));
+  args.insert(args.end(), {"--trace", windowTrace.name()});
   const auto result = run.run(args, std::chrono::seconds(120));
   ASSERT_TRUE(result.ended) << "the run hung";
   EXPECT_EQ(result.exitStatus, c.exitStatus) << run.output();

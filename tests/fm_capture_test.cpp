@@ -75,16 +75,34 @@ TEST(WavWriter, WritesAMonoSixteenBitFileAtTheChipRate) {
   }
 }
 
-TEST(WavWriter, ADestroyedWriterStillLeavesAValidFile) {
+// The file takes its name only once whole: a writer dropped before then, or
+// one only completed, leaves the earlier file as it was and nothing else.
+TEST(WavWriter, AFileNotClosedLeavesTheEarlierOneAndNothingElse) {
   testing::ScratchDir dir;
+  const std::int16_t s[3] = {1, -2, 3};
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete ? "completed" : "dropped");
+    { std::ofstream("cut.wav") << "earlier"; }
+    {
+      host::WavWriter w("cut.wav");
+      w.append(s, 3);
+      if (complete) w.complete();
+      EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2) << "a scratch file beside it";
+    }
+    const auto b = ReadAll("cut.wav");
+    EXPECT_EQ(std::string(b.begin(), b.end()), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  }
   {
     host::WavWriter w("cut.wav");
-    const std::int16_t s[3] = {1, -2, 3};
     w.append(s, 3);
+    w.complete();
+    w.commit();
   }
   const auto b = ReadAll("cut.wav");
   ASSERT_EQ(b.size(), 50u);
   EXPECT_EQ(U32(b, 40), 6u);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 TEST(WavWriter, FailuresSayWhichFileAndWhy) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/inherited_file.h"
 #include "support/scratch_dir.h"
 #include "support/trace_file.h"
 
@@ -105,7 +106,7 @@ TEST_F(ProgramRun, ASeededRunRepeatsExactly) {
 
 TEST_F(ProgramRun, FromAndToShowOnlyTheirStretchOnTheTrueState) {
   const auto result = run({"--headless", "--seed", "5", "--from", "SpectrumScene", "--to", "SpinningSign", "--trace",
-                           file("trace.jsonl"), "--screenshot-at", "1000:" + file("early.png")});
+                           file("trace.jsonl")});
   ASSERT_TRUE(result.ended);
   EXPECT_EQ(result.exitStatus, 0) << output();
   const auto trace = ReadTraceFile(file("trace.jsonl"));
@@ -116,7 +117,20 @@ TEST_F(ProgramRun, FromAndToShowOnlyTheirStretchOnTheTrueState) {
   EXPECT_GT(trace.front().number("t"), 40000.0);
   EXPECT_EQ(trace.back()["ev"], "exit");
   EXPECT_EQ(trace.back()["code"], "0");
-  EXPECT_FALSE(fs::exists(file("early.png"))) << "nothing is shown before the first step";
+}
+
+// A screenshot time in the stretch a --from run passes over unseen shows
+// nothing: the run says so when it gets there, writes no file for it, still
+// takes the others, and fails.
+TEST_F(ProgramRun, AScreenshotInTheUnseenStretchIsReportedAndWritesNoFile) {
+  const auto result = run({"--headless", "--seed", "5", "--from", "SpectrumScene", "--to", "SpectrumScene",
+                           "--screenshot-at", "1000:" + file("early.png"), "--screenshot-at",
+                           "50000:" + file("seen.png")});
+  ASSERT_TRUE(result.ended);
+  EXPECT_EQ(result.exitStatus, 1) << output();
+  EXPECT_FALSE(fs::exists(file("early.png")));
+  EXPECT_TRUE(fs::exists(file("seen.png")));
+  EXPECT_NE(output().find("early.png: at 1000 ms nothing was shown yet"), std::string::npos) << output();
 }
 
 TEST_F(ProgramRun, ChildProgramsRunOnlyOnceTheRunIsShown) {
@@ -168,11 +182,16 @@ TEST_F(ProgramRun, AnOutputThatCannotBeOpenedEndsTheRunBeforeItStartsNamingTheFi
 
 TEST_F(ProgramRun, WithoutADisplayGraphicsStartUpFindsNoHardware) {
   testing::ScopedEnv driver("SDL_VIDEODRIVER", std::nullopt);
-  const auto result = run({"--no-sound", "--trace", file("trace.jsonl")});
+  // A failed run keeps no trace file of its own: this one is written straight.
+  const testing::InheritedFile traceFile(file("trace.jsonl"));
+  const auto result = run({"--no-sound", "--trace", traceFile.name()});
   ASSERT_TRUE(result.ended);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(output().find("Graphics error: Graphics hardware not detected"), std::string::npos) << output();
-  for (const TraceLine& l : ReadTraceFile(file("trace.jsonl"))) EXPECT_NE(l["ev"], "mode");
+  const auto trace = ReadTraceFile(file("trace.jsonl"));
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back()["code"], "1");
+  for (const TraceLine& l : trace) EXPECT_NE(l["ev"], "mode");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/inherited_file.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
 #include "support/watched_child.h"
@@ -133,7 +134,9 @@ TEST_P(StopSignal, InTheMiddleOfTheStepEndsTheRunThroughTheExitHandler) {
 
   testing::ScreenshotGate gate(run.file("gate.png"));
   ASSERT_TRUE(gate.ready());
-  testing::WatchedChild child({run.program(), "--headless", "--seed", "1", "--trace", run.file("trace.jsonl"),
+  // A stopped run keeps no trace file of its own: this one is written straight.
+  const testing::InheritedFile traceFile(run.file("trace.jsonl"));
+  testing::WatchedChild child({run.program(), "--headless", "--seed", "1", "--trace", traceFile.name(),
                                "--screenshot-at", std::to_string(at) + ":" + gate.path()},
                               run.outputFile());
   ASSERT_TRUE(child.started());
@@ -188,8 +191,10 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerWithAllItStartedAndPutsItsNameBac
   std::ofstream(run.path() / "hold") << "";
   const fs::path pidFile = run.path() / "viewer.pid";
   const fs::path helperFile = run.path() / "helper.pid";
+  // A stopped run keeps no trace file of its own: this one is written straight.
+  const testing::InheritedFile traceFile(run.file("trace.jsonl"));
   testing::WatchedChild child({run.program(), "--headless", "--seed", "1", "--from", "PictureShow", "--to",
-                               "PictureShow", "--trace", run.file("trace.jsonl")},
+                               "PictureShow", "--trace", traceFile.name()},
                               run.outputFile());
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitUntil([&] { return !Slurp(pidFile).empty() && !Slurp(helperFile).empty(); }))

@@ -103,6 +103,7 @@ SpectrumRecording RecordSpectrumScene(const fs::path& dir) {
   r.end = m.now();
   fanOut.finish(m);
   m.setFrontEnd(nullptr);
+  recorder->commit();
   r.start = recorder->startTime();
   r.ok = recorder->ok();
   r.error = recorder->error();
@@ -209,6 +210,7 @@ TEST(VideoRecorder, EveryModeFillsThePictureWithWholePixels) {
   }
   recorder->finish(m);
   m.setFrontEnd(nullptr);
+  recorder->commit();
   ASSERT_TRUE(recorder->ok()) << recorder->error();
 
   const auto pictures = testing::DecodeLuma(path, (dir.path() / "picture.raw").string(), 1280, 960);
@@ -298,7 +300,10 @@ TEST(VideoRecorder, AFailedOrAbandonedRecordingLeavesNoFile) {
         m.requestTermination();
         m.beginShutdown();
       }
-      if (c.end != End::Drop) recorder->finish(m);
+      if (c.end != End::Drop) {
+        recorder->finish(m);
+        recorder->commit();
+      }
       m.setFrontEnd(nullptr);
     }
     if (c.end == End::Drop) {

@@ -36,6 +36,9 @@ Machine::Machine(MachineConfig config)
 
 Machine::~Machine() = default;
 
+// The adapter powers on in text mode 3.
+Nanos Machine::FirstRefreshTime() { return RefreshPeriod(ModeInfoFor(kModeText80x25)); }
+
 void Machine::setFrontEnd(FrontEnd* frontEnd) {
   frontEnd_ = frontEnd;
   fm_->setSynthesis(frontEnd_ != nullptr && frontEnd_->wantsAudio());

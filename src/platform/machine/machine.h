@@ -79,6 +79,9 @@ class Machine {
   void setVideoMode(int biosMode);
   // When the current refresh period ends and its frame is handed over.
   Nanos nextRefreshTime() const { return nextRefresh_; }
+  // When the first refresh after power-on is handed over: before it, nothing
+  // has been on display.
+  static Nanos FirstRefreshTime();
   std::uint64_t refreshCount() const { return refreshCount_; }
   // How long the beam takes for one scan line of the current mode.
   Nanos scanLineNanos() const { return video_.beam().timing().lineNanos(); }

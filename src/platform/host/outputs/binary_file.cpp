@@ -6,16 +6,14 @@
 
 namespace amber::host {
 
-BinaryFile::~BinaryFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
 void BinaryFile::open(const std::string& path) {
-  if (file_ != nullptr) close();
+  discard();
   path_ = path;
   position_ = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) fail("cannot create");
+  std::string error;
+  if (!out_.open(path, &error)) failWith(error);
+  file_ = out_.stream();
+  if (file_ == nullptr) fail("cannot write");
 }
 
 void BinaryFile::bytes(const void* data, std::size_t count) {
@@ -47,21 +45,39 @@ void BinaryFile::patchU32(std::uint64_t offset, std::uint32_t v) {
   position_ = end;
 }
 
-void BinaryFile::close() {
-  if (file_ == nullptr) return;
-  std::FILE* f = file_;
+void BinaryFile::complete() {
+  if (!out_.isOpen() || out_.completed()) return;
   file_ = nullptr;
-  const bool flushed = std::fflush(f) == 0;
-  const int flushErrno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!flushed || !closed) {
-    errno = flushed ? errno : flushErrno;
-    fail("cannot finish writing");
-  }
+  std::string error;
+  if (!out_.complete(&error)) failWith(error);
 }
 
-void BinaryFile::fail(const char* what) const {
-  throw std::runtime_error(std::string(what) + " " + path_ + ": " + std::strerror(errno));
+void BinaryFile::commit() {
+  if (!out_.isOpen()) return;
+  complete();
+  std::string error;
+  if (!out_.commit(&error)) failWith(error);
+}
+
+void BinaryFile::close() {
+  complete();
+  commit();
+}
+
+void BinaryFile::discard() {
+  out_.discard();
+  file_ = nullptr;
+}
+
+void BinaryFile::fail(const char* what) {
+  const int err = errno;
+  const std::string message = std::string(what) + " " + path_ + ": " + std::strerror(err);
+  failWith(message);
+}
+
+void BinaryFile::failWith(const std::string& message) {
+  discard();
+  throw std::runtime_error(message);
 }
 
 }  // namespace amber::host

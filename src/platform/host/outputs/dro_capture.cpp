@@ -27,7 +27,7 @@ std::uint64_t Millis(machine::Nanos t, machine::Nanos origin) {
 
 }  // namespace
 
-DroCapture::DroCapture(const std::string& path, machine::Nanos origin) : file_(path), origin_(origin) {
+DroCapture::DroCapture(const std::string& path, machine::Nanos origin) : OplCapture(path), origin_(origin) {
   std::uint8_t codemap[128];
   std::uint8_t codes = 0;
   for (unsigned reg = 0; reg < 256; ++reg) {
@@ -84,14 +84,14 @@ void DroCapture::write(machine::Nanos time, std::uint8_t reg, std::uint8_t value
   ++pairs_;
 }
 
-void DroCapture::finish(machine::Nanos endTime) {
-  if (!file_.isOpen()) return;
+void DroCapture::complete(machine::Nanos endTime) {
+  if (!file_.isOpen() || file_.completed()) return;
   delayTo(Millis(endTime, origin_));
   if (pairs_ > 0xFFFFFFFFull || ms_ > 0xFFFFFFFFull)
     throw std::runtime_error("DRO " + file_.path() + ": the capture is too long for the format");
   file_.patchU32(pairsOffset_, static_cast<std::uint32_t>(pairs_));
   file_.patchU32(pairsOffset_ + 4, static_cast<std::uint32_t>(ms_));
-  file_.close();
+  file_.complete();
 }
 
 }  // namespace amber::host

@@ -143,17 +143,26 @@ void EncoderProcess::closeInputs() {
   CloseFd(fd3_);
 }
 
-bool EncoderProcess::wait(std::string* why, std::optional<std::chrono::milliseconds> limit) {
+bool EncoderProcess::wait(std::string* why, std::optional<std::chrono::milliseconds> limit,
+                         const std::function<bool()>& stopRequested, std::chrono::milliseconds stopGrace) {
   if (pid_ <= 0) {
     if (why) *why = program_ + " is not running";
     return false;
   }
   int status = 0;
   pid_t r = 0;
-  if (limit) {
-    const auto deadline = std::chrono::steady_clock::now() + *limit;
+  if (limit || stopRequested) {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
+    if (limit) deadline = Clock::now() + *limit;
+    bool stopSeen = false;
     while ((r = waitpid(pid_, &status, WNOHANG)) == 0 || (r < 0 && errno == EINTR)) {
-      if (std::chrono::steady_clock::now() >= deadline) {
+      const auto now = Clock::now();
+      if (!stopSeen && stopRequested && stopRequested()) {
+        stopSeen = true;
+        if (!deadline || *deadline > now + stopGrace) deadline = now + stopGrace;
+      }
+      if (deadline && now >= *deadline) {
         kill();
         if (why) *why = program_ + " did not end and was stopped";
         return false;

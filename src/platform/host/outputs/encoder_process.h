@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,11 @@ class EncoderProcess {
   void closeInputs();
   // Waits for the encoder to end. True if it exited with status 0; otherwise
   // *why says how it ended and what it last printed. With a limit, an encoder
-  // still running after it is killed.
-  bool wait(std::string* why, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+  // still running after it is killed; so is one still running `stopGrace`
+  // after `stopRequested` first answers yes.
+  bool wait(std::string* why, std::optional<std::chrono::milliseconds> limit = std::nullopt,
+            const std::function<bool()>& stopRequested = {},
+            std::chrono::milliseconds stopGrace = std::chrono::milliseconds(1000));
   // Ends the encoder at once (abandoned encode) and waits for it.
   void kill();
 

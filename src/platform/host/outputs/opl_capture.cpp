@@ -6,12 +6,21 @@
 
 namespace amber::host {
 
-std::unique_ptr<OplCapture> OplCapture::create(const std::string& path, machine::Nanos origin) {
+std::optional<OplCapture::Format> OplCapture::FormatFor(const std::string& path) {
   const auto dot = path.find_last_of('.');
-  std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+  const auto slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  std::string ext = path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == "dro") return std::make_unique<DroCapture>(path, origin);
-  if (ext == "vgm") return std::make_unique<VgmCapture>(path, origin);
+  if (ext == "dro") return Format::Dro;
+  if (ext == "vgm") return Format::Vgm;
+  return std::nullopt;
+}
+
+std::unique_ptr<OplCapture> OplCapture::create(const std::string& path, machine::Nanos origin) {
+  const std::optional<Format> format = FormatFor(path);
+  if (format == Format::Dro) return std::make_unique<DroCapture>(path, origin);
+  if (format == Format::Vgm) return std::make_unique<VgmCapture>(path, origin);
   throw std::runtime_error("FM capture " + path + ": unknown format (use a .dro or .vgm file name)");
 }
 

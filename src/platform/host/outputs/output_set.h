@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/host/common/front_end_fan_out.h"
+#include "platform/host/outputs/output_request.h"
 #include "platform/host/outputs/screenshots.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/runtime.h"
@@ -18,32 +19,29 @@ class OplCaptureOutput;
 class VideoRecorder;
 class WavOutput;
 
-// The files a run was asked to write, and its progress line.
-struct OutputRequest {
-  std::vector<Screenshot> screenshots;
-  std::string tracePath;
-  std::string wavPath;
-  std::string oplCapturePath;
-  std::string recordPath;
-  bool progress = false;
-  int firstStep = 1;  // the steps being shown, for the progress estimate
-  int lastStep = 1 << 30;
-};
-
 // Every output of one run, watching the machine together. Each one that
 // cannot start or fails on the way reports it through collectErrors, the same
 // way as the others.
+//
+// The files are written under scratch names and take their own only at
+// conclude(), once the run has ended well; a run that ended any other way
+// leaves every earlier file with those names as it was, and nothing of its own.
 class OutputSet : public FrontEndFanOut {
  public:
+  // The request is taken to have passed CheckOutputRequest.
   OutputSet(machine::Machine& machine, const runtime::Runtime& runtime, std::span<const ProgramStep> steps,
             const OutputRequest& request);
   ~OutputSet() override;
 
+  // After finish(): gives every complete file its name if `keep`, else
+  // throws them all away (and says so, naming them).
+  void conclude(bool keep);
   void collectErrors(std::vector<std::string>& into) const override;
-  // The video file, once the run has finished with it complete ("" otherwise).
-  std::string recordedPath() const;
+  // The video file, once conclude() has put it in place ("" otherwise).
+  std::string keptRecording() const;
 
  private:
+  machine::Machine& machine_;
   std::unique_ptr<ScreenshotOutput> screenshots_;
   std::unique_ptr<WavOutput> wav_;
   std::unique_ptr<OplCaptureOutput> oplCapture_;
@@ -51,6 +49,9 @@ class OutputSet : public FrontEndFanOut {
   std::unique_ptr<ProgressReporter> progress_;
   std::unique_ptr<TraceFileOutput> trace_;
   std::vector<std::string> startErrors_;
+  std::vector<std::string> endNotes_;
+  bool recordingKept_ = false;
+  bool concluded_ = false;
 };
 
 }  // namespace amber::host

@@ -4,10 +4,10 @@
 
 namespace amber::host {
 
-// The file formats' writers throw on a failed write; the outputs keep the
-// first failure as their error and write no more.
+// The file formats' writers throw on a failed write (and throw the file away);
+// the outputs keep the first failure as their error and write no more.
 
-WavOutput::WavOutput(const std::string& path) {
+WavOutput::WavOutput(const std::string& path) : path_(path) {
   try {
     writer_.open(path);
   } catch (const std::exception& e) {
@@ -29,11 +29,20 @@ void WavOutput::audio(const std::int16_t* samples, std::size_t count) {
 }
 
 void WavOutput::finish(machine::Machine& /*machine*/) {
-  if (!writer_.isOpen()) return;
+  if (!error_.empty() || !writer_.isOpen()) return;
   try {
-    writer_.close();
+    writer_.complete();
   } catch (const std::exception& e) {
-    if (error_.empty()) error_ = e.what();
+    error_ = e.what();
+  }
+}
+
+void WavOutput::commit() {
+  if (!error_.empty() || !writer_.isOpen()) return;
+  try {
+    writer_.commit();
+  } catch (const std::exception& e) {
+    error_ = e.what();
   }
 }
 
@@ -69,11 +78,27 @@ void OplCaptureOutput::collectErrors(std::vector<std::string>& into) const {
 void OplCaptureOutput::finish(machine::Machine& machine) {
   if (finished_ || !capture_) return;
   finished_ = true;
+  if (!error_.empty()) return;
   try {
-    capture_->finish(machine.now());
+    capture_->complete(machine.now());
   } catch (const std::exception& e) {
-    if (error_.empty()) error_ = e.what();
+    error_ = e.what();
   }
+}
+
+void OplCaptureOutput::commit() {
+  // Only a capture that finish() has completed.
+  if (!error_.empty() || !capture_ || !finished_) return;
+  try {
+    capture_->commit();
+  } catch (const std::exception& e) {
+    error_ = e.what();
+  }
+}
+
+void OplCaptureOutput::discard() {
+  finished_ = true;
+  if (capture_) capture_->discard();
 }
 
 }  // namespace amber::host

@@ -10,7 +10,8 @@
 
 namespace amber::host {
 
-// Writes the run's sound to a WAV file as the machine hands it over.
+// Writes the run's sound to a WAV file as the machine hands it over; the
+// file takes its name at commit().
 class WavOutput : public machine::FrontEnd {
  public:
   explicit WavOutput(const std::string& path);
@@ -19,18 +20,32 @@ class WavOutput : public machine::FrontEnd {
   void finish(machine::Machine& machine) override;
   void collectErrors(std::vector<std::string>& into) const override;
 
+  bool ok() const { return error_.empty(); }
+  const std::string& path() const { return path_; }
+  // Written straight to a device or pipe: what went there stays.
+  bool straight() const { return writer_.straight(); }
+  void commit();
+  void discard() { writer_.discard(); }
+
  private:
+  std::string path_;
   WavWriter writer_;
   std::string error_;
 };
 
 // Captures the FM register writes made while the run is being shown, timed
-// from the moment showing began.
+// from the moment showing began; the file takes its name at commit().
 class OplCaptureOutput : public machine::FrontEnd {
  public:
   OplCaptureOutput(machine::Machine& machine, std::string path);
   void finish(machine::Machine& machine) override;
   void collectErrors(std::vector<std::string>& into) const override;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& path() const { return path_; }
+  bool straight() const { return capture_ && capture_->straight(); }
+  void commit();
+  void discard();
 
  private:
   std::string path_;

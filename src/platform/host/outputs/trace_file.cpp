@@ -7,11 +7,14 @@ namespace amber::host {
 
 TraceFileOutput::TraceFileOutput(machine::Machine& machine, std::string path)
     : machine_(machine), path_(std::move(path)) {
-  errno = 0;
-  file_.open(path_, std::ios::out | std::ios::trunc);
-  if (!file_) {
-    const int err = errno;
-    error_ = "cannot write the trace file " + path_ + (err != 0 ? std::string(": ") + std::strerror(err) : "");
+  std::string why;
+  if (!file_.open(path_, &why)) {
+    error_ = why;
+    return;
+  }
+  stream_ = file_.stream();
+  if (stream_ == nullptr) {
+    failed(errno);
     return;
   }
   machine_.trace().setSink(this);
@@ -20,28 +23,39 @@ TraceFileOutput::TraceFileOutput(machine::Machine& machine, std::string path)
 TraceFileOutput::~TraceFileOutput() { machine_.trace().setSink(nullptr); }
 
 void TraceFileOutput::write(std::string_view line) {
-  if (!error_.empty()) return;
-  file_.write(line.data(), static_cast<std::streamsize>(line.size()));
-  check();
+  if (stream_ == nullptr) return;
+  if (std::fwrite(line.data(), 1, line.size(), stream_) != line.size()) failed(errno);
 }
 
 void TraceFileOutput::flush() {
-  if (!error_.empty() || !file_.is_open()) return;
-  file_.flush();
-  check();
+  if (stream_ == nullptr) return;
+  if (std::fflush(stream_) != 0) failed(errno);
 }
 
-void TraceFileOutput::check() {
-  if (file_) return;
-  // The stream keeps no reason; the last failed write left it in errno.
-  const int err = errno;
-  error_ = "cannot write the trace file " + path_ + (err != 0 ? std::string(": ") + std::strerror(err) : "");
-  // What follows would be lost as well: stop writing.
+void TraceFileOutput::failed(int err) {
+  if (error_.empty())
+    error_ = "cannot write " + path_ + ": " + (err != 0 ? std::strerror(err) : "write failed");
+  // What follows would be lost as well: stop writing, and keep no half.
   machine_.trace().setSink(nullptr);
-  file_.close();
+  stream_ = nullptr;
+  file_.discard();
 }
 
 void TraceFileOutput::finish(machine::Machine& /*machine*/) { flush(); }
+
+void TraceFileOutput::commit() {
+  if (!ok() || !file_.isOpen()) return;
+  machine_.trace().setSink(nullptr);
+  stream_ = nullptr;
+  std::string why;
+  if (!file_.commit(&why)) error_ = why;
+}
+
+void TraceFileOutput::discard() {
+  machine_.trace().setSink(nullptr);
+  stream_ = nullptr;
+  file_.discard();
+}
 
 void TraceFileOutput::collectErrors(std::vector<std::string>& into) const {
   if (!error_.empty()) into.push_back(error_);

@@ -1,9 +1,9 @@
 #pragma once
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host/common/output_file.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/trace.h"
@@ -11,7 +11,8 @@
 namespace amber::host {
 
 // Writes the machine's trace to a file as JSON Lines, from construction until
-// the run ends. A write that fails (the disk full, ...) stops the writing and
+// the run ends, under a scratch name until commit() (see OutputFile). A write
+// that fails (the disk full, ...) stops the writing, throws the file away and
 // is reported with the file's name and the reason.
 class TraceFileOutput : public machine::FrontEnd, private machine::TraceSink {
  public:
@@ -23,14 +24,22 @@ class TraceFileOutput : public machine::FrontEnd, private machine::TraceSink {
   void finish(machine::Machine& machine) override;
   void collectErrors(std::vector<std::string>& into) const override;
 
+  bool ok() const { return error_.empty(); }
+  const std::string& path() const { return path_; }
+  bool straight() const { return file_.straight(); }
+  // Gives the finished trace its name; or throws it away.
+  void commit();
+  void discard();
+
  private:
   void write(std::string_view line) override;
   void flush() override;
-  void check();
+  void failed(int err);
 
   machine::Machine& machine_;
   std::string path_;
-  std::ofstream file_;
+  OutputFile file_;
+  std::FILE* stream_ = nullptr;
   std::string error_;
 };
 

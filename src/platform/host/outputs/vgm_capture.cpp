@@ -21,7 +21,7 @@ std::uint64_t VgmSample(machine::Nanos t, machine::Nanos origin) {
 
 }  // namespace
 
-VgmCapture::VgmCapture(const std::string& path, machine::Nanos origin) : file_(path), origin_(origin) {
+VgmCapture::VgmCapture(const std::string& path, machine::Nanos origin) : OplCapture(path), origin_(origin) {
   std::uint8_t header[kHeaderBytes] = {};
   auto put32 = [&header](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -63,15 +63,15 @@ void VgmCapture::write(machine::Nanos time, std::uint8_t reg, std::uint8_t value
   file_.bytes(command, 3);
 }
 
-void VgmCapture::finish(machine::Nanos endTime) {
-  if (!file_.isOpen()) return;
+void VgmCapture::complete(machine::Nanos endTime) {
+  if (!file_.isOpen() || file_.completed()) return;
   waitTo(VgmSample(endTime, origin_));
   file_.u8(0x66);  // end of sound data
   if (file_.position() > 0xFFFFFFFFull || sample_ > 0xFFFFFFFFull)
     throw std::runtime_error("VGM " + file_.path() + ": the capture is too long for the format");
   file_.patchU32(kEofOffsetField, static_cast<std::uint32_t>(file_.position() - 4));
   file_.patchU32(kTotalSamplesField, static_cast<std::uint32_t>(sample_));
-  file_.close();
+  file_.complete();
 }
 
 }  // namespace amber::host

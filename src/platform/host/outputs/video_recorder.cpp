@@ -35,9 +35,10 @@ constexpr std::size_t kQueueLimit = std::size_t{16} << 20;
 constexpr int kBlackWidth = 640;
 constexpr int kBlackHeight = 480;
 
-// A run stopped mid-encode leaves ffmpeg this long to notice before it is
-// killed.
+// An encode that failed leaves ffmpeg this long to end by itself (and say
+// why) before it is killed; while a stop is under way, this much at most.
 constexpr std::chrono::milliseconds kEncoderGrace{5000};
+constexpr std::chrono::milliseconds kStopGrace{1000};
 
 // More frame threads than this only make x264 wait on each other (and on
 // ffmpeg's single filtering thread) without encoding any faster.
@@ -81,7 +82,8 @@ std::vector<std::string> EncoderArguments(const RecordingTarget& target) {
 
 }  // namespace
 
-std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std::string* error) {
+std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std::string* error,
+                                                    StopCheck stopCheck) {
   std::unique_ptr<RecordingTarget> target = RecordingTarget::Open(path, error);
   if (!target) return nullptr;
   std::string why;
@@ -90,24 +92,34 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std
     if (error) *error = "cannot record to " + path + ": " + why + " (recording needs ffmpeg)";
     return nullptr;
   }
-  return std::unique_ptr<VideoRecorder>(new VideoRecorder(std::move(target), std::move(encoder)));
+  return std::unique_ptr<VideoRecorder>(
+      new VideoRecorder(std::move(target), std::move(encoder), std::move(stopCheck)));
 }
 
-VideoRecorder::VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder)
-    : target_(std::move(target)), encoder_(std::move(encoder)), pump_(encoder_->stdinFd(), encoder_->fd3()) {
+VideoRecorder::VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder,
+                             StopCheck stopCheck)
+    : target_(std::move(target)),
+      encoder_(std::move(encoder)),
+      stopRequested_(std::move(stopCheck)),
+      pump_(encoder_->stdinFd(), encoder_->fd3()) {
   // Enough to carry the picture through ffmpeg's opening of the sound input
   // and its encoder's delay (a few dozen frames); more would only let the
   // machine run further ahead of the encode.
   pump_.setQueueLimit(kQueueLimit);
   // ffmpeg that has run into an error may stop reading without ending;
-  // look at it whenever a write has waited a while.
+  // look at it whenever a write has waited a while. A stop asked for while
+  // the encoder is not taking its input ends the wait too.
   pump_.setTroubleCheck(
-      [this] { return encoder_->inTrouble() ? std::string("ffmpeg stopped taking input") : std::string(); },
+      [this] {
+        if (stopRequested()) return std::string("the run was stopped while the encoder was not taking its input");
+        return encoder_->inTrouble() ? std::string("ffmpeg stopped taking input") : std::string();
+      },
       std::chrono::milliseconds(100));
 }
 
 VideoRecorder::~VideoRecorder() {
   if (!finished_) abandon();
+  target_->discard();
 }
 
 void VideoRecorder::collectErrors(std::vector<std::string>& into) const {
@@ -226,7 +238,7 @@ void VideoRecorder::finish(machine::Machine& machine) {
   }
   encoder_->closeInputs();
   std::string why;
-  const bool exited = encoder_->wait(&why);
+  const bool exited = encoder_->wait(&why, std::nullopt, stopRequested_, kStopGrace);
   // ffmpeg prints only errors; one that it printed and still ended well
   // after is an error too.
   if (exited && !encoder_->errorOutputTail().empty()) why = "ffmpeg reported: " + encoder_->errorOutputTail();
@@ -235,7 +247,20 @@ void VideoRecorder::finish(machine::Machine& machine) {
     target_->discard();
     return;
   }
+  completed_ = true;
+}
+
+void VideoRecorder::commit() {
+  if (!completed_ || !ok()) return;
+  completed_ = false;
+  std::string why;
   if (!target_->commit(&why)) error_ = "recording " + target_->path() + ": " + why;
+}
+
+void VideoRecorder::discard() {
+  if (!finished_) abandon();
+  completed_ = false;
+  target_->discard();
 }
 
 void VideoRecorder::fail(const std::string& why) {
@@ -244,7 +269,8 @@ void VideoRecorder::fail(const std::string& why) {
   // only how we noticed.
   encoder_->closeInputs();
   std::string encoderSays;
-  const bool encoderWell = encoder_->wait(&encoderSays, kEncoderGrace);
+  const bool encoderWell =
+      encoder_->wait(&encoderSays, stopRequested() ? kStopGrace : kEncoderGrace, stopRequested_, kStopGrace);
   error_ = "recording " + target_->path() + ": " + (encoderWell || encoderSays.empty() ? why : encoderSays);
   target_->discard();
 }

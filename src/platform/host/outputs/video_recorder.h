@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,9 +46,15 @@ class VideoRecorder : public machine::FrontEnd {
     return n * kRateDenominator * machine::kNanosPerSecond / kRateNumerator;
   }
 
+  // Tells whether the host wants the run over (the machine's stop request).
+  using StopCheck = std::function<bool()>;
+
   // Checks the target and starts ffmpeg. Null and *error when the name is
-  // unusable or ffmpeg cannot be started.
-  static std::unique_ptr<VideoRecorder> Start(const std::string& path, std::string* error);
+  // unusable or ffmpeg cannot be started. With a stop check, no wait for
+  // the encoder outlasts a stop by more than a second: an encoder that has
+  // not taken its input or ended by then is killed.
+  static std::unique_ptr<VideoRecorder> Start(const std::string& path, std::string* error,
+                                              StopCheck stopCheck = {});
 
   // A recording not finished is abandoned: ffmpeg stopped, no file left.
   ~VideoRecorder() override;
@@ -56,22 +63,28 @@ class VideoRecorder : public machine::FrontEnd {
   void presentFrame(const machine::Frame& frame) override;
   bool wantsAudio() const override { return true; }
   void audio(const std::int16_t* samples, std::size_t count) override;
-  // Completes the encode and gives the file its name; a run stopped by the
-  // host (window closed, SIGINT, SIGTERM) is abandoned instead.
+  // Completes the encode, still under its scratch name; a run stopped by the
+  // host (window closed, a stop signal, the display lost) is abandoned instead.
   void finish(machine::Machine& machine) override;
+  // Gives the completed encode its name; or throws it away.
+  void commit();
+  void discard();
 
   void collectErrors(std::vector<std::string>& into) const override;
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   const std::string& path() const { return target_->path(); }
+  bool streamed() const { return target_->streamed(); }
   // Virtual time of the recording's start (its first sample and frame 0),
   // once the first refresh or the end of the run has fixed it.
   machine::Nanos startTime() const { return origin_; }
   std::int64_t framesWritten() const { return framesSent_; }
 
  private:
-  VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder);
+  VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder,
+                StopCheck stopCheck);
+  bool stopRequested() const { return stopRequested_ && stopRequested_(); }
 
   void startTimeline(machine::Nanos now);
   void sendFramesBefore(machine::Nanos t);
@@ -81,6 +94,7 @@ class VideoRecorder : public machine::FrontEnd {
 
   std::unique_ptr<RecordingTarget> target_;
   std::unique_ptr<EncoderProcess> encoder_;
+  StopCheck stopRequested_;
   PipePump pump_;
 
   // The timeline: output frame n is at origin_ + FrameTime(n); the first
@@ -99,6 +113,7 @@ class VideoRecorder : public machine::FrontEnd {
   std::int64_t framesSent_ = 0;
 
   bool finished_ = false;
+  bool completed_ = false;  // the encode is whole, waiting for commit()
   std::string error_;
 };
 

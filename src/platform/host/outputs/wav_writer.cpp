@@ -12,16 +12,9 @@ constexpr std::uint64_t kHeaderBytes = 44;
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
 }  // namespace
 
-WavWriter::~WavWriter() {
-  try {
-    close();
-  } catch (const std::exception&) {
-  }
-}
-
 void WavWriter::open(const std::string& path, int sampleRate) {
   if (sampleRate <= 0) throw std::runtime_error("WAV " + path + ": invalid sample rate");
-  close();
+  discard();
   file_.open(path);
   samples_ = 0;
   const auto rate = static_cast<std::uint32_t>(sampleRate);
@@ -59,12 +52,23 @@ void WavWriter::append(const std::int16_t* samples, std::size_t count) {
   samples_ += count;
 }
 
-void WavWriter::close() {
-  if (!file_.isOpen()) return;
+void WavWriter::complete() {
+  if (!file_.isOpen() || file_.completed()) return;
   const auto dataBytes = static_cast<std::uint32_t>(samples_ * 2);
   file_.patchU32(kDataSizeOffset, dataBytes);
   file_.patchU32(kRiffSizeOffset, static_cast<std::uint32_t>(kHeaderBytes - 8 + dataBytes));
-  file_.close();
+  file_.complete();
+}
+
+void WavWriter::commit() {
+  if (!file_.isOpen()) return;
+  complete();
+  file_.commit();
+}
+
+void WavWriter::close() {
+  complete();
+  commit();
 }
 
 }  // namespace amber::host

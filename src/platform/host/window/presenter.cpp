@@ -56,12 +56,16 @@ int DefaultScale(int usableWidth, int usableHeight) {
   return std::max(1, std::min(byWidth, byHeight));
 }
 
+int FittingScale(int asked, int usableWidth, int usableHeight) {
+  const int fits = DefaultScale(usableWidth, usableHeight);
+  return asked <= 0 ? fits : std::min(asked, fits);
+}
+
 bool VideoOutput::open(int scale, bool fullscreen, PresenterKind kind, std::string* error) {
-  if (scale <= 0) {
-    SDL_Rect usable{0, 0, 640, 480};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    scale = DefaultScale(usable.w, usable.h);
-  }
+  SDL_Rect usable{0, 0, 640, 480};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  scale = FittingScale(scale, usable.w, usable.h);
+  scale_ = scale;
   if (kind == PresenterKind::Auto) {
     const std::string gl = OpenGlRendererName();
     kind = gl.empty() || IsSoftwareOpenGl(gl) ? PresenterKind::Surface : PresenterKind::Renderer;

@@ -61,6 +61,10 @@ PixelRect FitFourByThree(int outputWidth, int outputHeight);
 // multiple of 640x480 that fits the usable part of the desktop, at least 1.
 int DefaultScale(int usableWidth, int usableHeight);
 
+// The scale the window opens at: `asked` (0: none asked), but never more than
+// fits the usable part of the desktop (DefaultScale).
+int FittingScale(int asked, int usableWidth, int usableHeight);
+
 // Puts emulated frames into the window: 4:3 in the largest rectangle that
 // fits, black around it. Drawing happens in a back buffer (prepare), the
 // window changes at present().
@@ -112,8 +116,10 @@ class VideoOutput {
   VideoOutput(const VideoOutput&) = delete;
   VideoOutput& operator=(const VideoOutput&) = delete;
 
-  // scale: 640x480 multiples of the window (0: the largest that fits the desktop).
+  // scale: 640x480 multiples of the window (0: the largest that fits the
+  // desktop); one that does not fit becomes the largest that does.
   bool open(int scale, bool fullscreen, PresenterKind kind, std::string* error);
+  int scale() const { return scale_; }
   bool isOpen() const { return window_ != nullptr; }
   void close();
 
@@ -128,6 +134,7 @@ class VideoOutput {
  private:
   SdlWindow window_;
   std::unique_ptr<Presenter> presenter_;
+  int scale_ = 0;
 };
 
 }  // namespace amber::host

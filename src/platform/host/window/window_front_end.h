@@ -44,6 +44,9 @@ class WindowFrontEnd final : public machine::FrontEnd {
   // device only means silence. Call before Machine::setFrontEnd.
   bool open(std::string* error);
   bool isOpen() const { return video_.isOpen(); }
+  // The window's size in multiples of 640x480 as it opened: the one asked for,
+  // or the largest that fits the screen.
+  int scale() const { return video_.scale(); }
   bool soundActive() const { return audio_.active(); }
 
   bool wantsFrame(machine::Nanos t) const override;
