@@ -1,6 +1,6 @@
 # Build-time check of the layering: every file of src/ may include only the
 # headers of its own layer and of the layers below it, and only the host's
-# window may include SDL. Run by the build before anything is compiled
+# window may include SDL (or X11). Run by the build before anything is compiled
 # (cmake -DSOURCE_DIR=<src> -DSTAMP=<file> -P CheckLayers.cmake); a wrong
 # include fails the build with the file, the line and the rule.
 #
@@ -67,10 +67,10 @@ foreach(file IN LISTS sources)
     else()
       continue()
     endif()
-    # SDL belongs to the window alone.
-    if(target MATCHES "^SDL2?[/_.]" OR target MATCHES "^SDL\\.h$")
+    # SDL, and the display system under it, belong to the window alone.
+    if(target MATCHES "^SDL2?[/_.]" OR target MATCHES "^SDL\\.h$" OR target MATCHES "^X11/")
       if(NOT from STREQUAL "host_window")
-        list(APPEND problems "${file}: includes <${target}>, but only platform/host/window may use SDL")
+        list(APPEND problems "${file}: includes <${target}>, but only platform/host/window may use SDL or X11")
       endif()
       continue()
     endif()

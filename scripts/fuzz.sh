@@ -35,7 +35,7 @@ fi
 # cmake/Fuzz.cmake comes in through CMAKE_PROJECT_INCLUDE, whether or not the
 # top-level CMakeLists includes it too (it guards itself).
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_PROJECT_INCLUDE="$ROOT/cmake/Fuzz.cmake" -DAMBER_FUZZ=ON \
+  -DCMAKE_PROJECT_INCLUDE="$ROOT/cmake/Fuzz.cmake" -DAMBER_FUZZ=ON -DAMBER_WERROR=ON \
   -DAMBER_BUILD_TESTS=OFF -DAMBER_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target fuzz-targets
 

@@ -18,7 +18,7 @@ REPORTS="$BUILD_DIR/sanitizer-reports"
 SUPPRESSIONS="$ROOT/scripts/sanitizer"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DAMBER_SANITIZE=ON -DAMBER_BUILD_BENCH=OFF ${CMAKE_ARGS:-} >/dev/null
+  -DAMBER_SANITIZE=ON -DAMBER_WERROR=ON -DAMBER_BUILD_BENCH=OFF ${CMAKE_ARGS:-} >/dev/null
 
 # The build itself runs the demo (the viewer's stills), so the options apply
 # from here on.

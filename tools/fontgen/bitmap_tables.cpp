@@ -26,13 +26,22 @@ BitmapTableSource MakeBitmapTableSource(const PsfFont& font, const std::string& 
     char32_t codePoint = unicode[code];
     auto found = font.glyphForCodePoint.find(codePoint);
     bool blank = codePoint == 0 || found == font.glyphForCodePoint.end();
-    if (codePoint != 0 && blank) out.missing += (out.missing.empty() ? "" : " ") + Hex(code, 2);
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) of a
+    // literal put in front of a temporary string.
+    if (codePoint != 0 && blank) {
+      if (!out.missing.empty()) out.missing += ' ';
+      out.missing += Hex(code, 2);
+    }
     table += "    ";
     for (int y = 0; y < font.height; ++y) {
       unsigned row = blank ? 0u : font.firstRowByte(found->second, y);
       table += Hex(row, 2) + ",";
     }
-    table += "  // " + Hex(code, 2) + " U+" + Hex(codePoint, 4).substr(2) + "\n";
+    table += "  // ";
+    table += Hex(code, 2);
+    table += " U+";
+    table += Hex(codePoint, 4).substr(2);
+    table += '\n';
   }
 
   std::string size = std::to_string(font.height);

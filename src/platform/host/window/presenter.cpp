@@ -99,6 +99,11 @@ void VideoOutput::close() {
   window_.reset();
 }
 
+void VideoOutput::abandon() {
+  (void)presenter_.release();
+  (void)window_.release();
+}
+
 void VideoOutput::toggleFullscreen() {
   if (!window_) return;
   SDL_SetWindowFullscreen(window_.get(), fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

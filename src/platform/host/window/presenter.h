@@ -43,6 +43,8 @@ class SdlSubsystem {
     if (flags_ != 0) SDL_QuitSubSystem(flags_);
     flags_ = 0;
   }
+  // Forgets the subsystem without undoing it (its display has gone).
+  void abandon() { flags_ = 0; }
 
  private:
   Uint32 flags_ = 0;
@@ -122,6 +124,9 @@ class VideoOutput {
   int scale() const { return scale_; }
   bool isOpen() const { return window_ != nullptr; }
   void close();
+  // Forgets the window and its presenter without destroying them, as their
+  // display has gone.
+  void abandon();
 
   Presenter* presenter() const { return presenter_.get(); }
   void toggleFullscreen();

@@ -11,6 +11,17 @@
 
 namespace amber::host {
 
+namespace {
+
+// Whether the window's pixels are of a size drawn here: 32 bits (depth 24 or
+// 32) or 16 (depth 15 or 16); the colours are mapped to the window's own
+// format either way.
+bool DrawablePixels(const SDL_Surface* s) {
+  return s->format->BytesPerPixel == 4 || s->format->BytesPerPixel == 2;
+}
+
+}  // namespace
+
 // Draws straight into the window's own pixels (shared memory with the display
 // server) and hands over only the parts of rows that changed. For hosts whose graphics
 // are rendered by the processor anyway, where a renderer would stretch and
@@ -29,6 +40,8 @@ class SurfacePresenter final : public Presenter {
   explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
   SDL_Surface* surface();
   void layout(SDL_Surface* s, const machine::Frame& frame);
+  template <typename Pixel>
+  void draw(SDL_Surface* s, const machine::Frame& frame, const machine::Frame* onScreen, bool all);
   void addDirty(const SDL_Rect& r);
 
   SDL_Window* window_;
@@ -53,8 +66,8 @@ std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, std::strin
     if (error) *error = SDL_GetError();
     return nullptr;
   }
-  if (s->format->BytesPerPixel != 4) {
-    if (error) *error = "window pixels are not 32-bit";
+  if (!DrawablePixels(s)) {
+    if (error) *error = "the window's pixels are " + std::to_string(s->format->BitsPerPixel) + "-bit, neither 16 nor 32";
     return nullptr;
   }
   p->clear();
@@ -65,7 +78,7 @@ std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, std::strin
 SDL_Surface* SurfacePresenter::surface() {
   // SDL makes a new surface after the window changed size.
   SDL_Surface* s = SDL_GetWindowSurface(window_);
-  if (s != nullptr && s->format->BytesPerPixel != 4) return nullptr;
+  if (s != nullptr && !DrawablePixels(s)) return nullptr;
   return s;
 }
 
@@ -137,15 +150,28 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
   machine::RowColours colours(frame);
 
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  if (s->format->BytesPerPixel == 2)
+    draw<std::uint16_t>(s, frame, onScreen, all);
+  else
+    draw<std::uint32_t>(s, frame, onScreen, all);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  if (all) {
+    dirty_.clear();
+    dirty_.push_back(SDL_Rect{rect_.x, rect_.y, rect_.width, rect_.height});
+  }
+}
+
+template <typename Pixel>
+void SurfacePresenter::draw(SDL_Surface* s, const machine::Frame& frame, const machine::Frame* onScreen, bool all) {
   const auto width = static_cast<std::size_t>(frame.width);
   int spanOf = -1;  // the source row whose changed columns are in first..last
   int first = 0, last = -1;
   int outFirst = 0, outLast = -1;
-  const std::uint32_t* drawn = nullptr;  // the output row already showing source row spanOf
+  const Pixel* drawn = nullptr;  // the output row already showing source row spanOf
   for (int y = 0; y < rect_.height; ++y) {
     const int sy = sourceRow_[static_cast<std::size_t>(y)];
     const std::uint8_t* src = frame.pixels.data() + static_cast<std::size_t>(sy) * width;
-    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+    auto* dst = reinterpret_cast<Pixel*>(static_cast<std::uint8_t*>(s->pixels) +
                                                  static_cast<std::ptrdiff_t>(rect_.y + y) * s->pitch) +
                 rect_.x;
     if (sy != spanOf) {
@@ -180,18 +206,14 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
     }
     if (last < first || outLast < outFirst) continue;
     if (drawn == nullptr) {
-      for (int x = outFirst; x <= outLast; ++x) dst[x] = lut_[src[sourceColumn_[static_cast<std::size_t>(x)]]];
+      for (int x = outFirst; x <= outLast; ++x)
+        dst[x] = static_cast<Pixel>(lut_[src[sourceColumn_[static_cast<std::size_t>(x)]]]);
       drawn = dst;
     } else {
       // The same source row again, a line further down.
-      std::memcpy(dst + outFirst, drawn + outFirst, static_cast<std::size_t>(outLast - outFirst + 1) * 4);
+      std::memcpy(dst + outFirst, drawn + outFirst, static_cast<std::size_t>(outLast - outFirst + 1) * sizeof(Pixel));
     }
     if (!all) addDirty(SDL_Rect{rect_.x + outFirst, rect_.y + y, outLast - outFirst + 1, 1});
-  }
-  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  if (all) {
-    dirty_.clear();
-    dirty_.push_back(SDL_Rect{rect_.x, rect_.y, rect_.width, rect_.height});
   }
 }
 
@@ -221,11 +243,15 @@ RgbImage SurfacePresenter::capture() {
   out.rgb.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 3);
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
   for (int y = 0; y < s->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                             static_cast<std::ptrdiff_t>(y) * s->pitch);
+    const std::uint8_t* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
     for (int x = 0; x < s->w; ++x) {
+      std::uint32_t pixel = 0;
+      if (s->format->BytesPerPixel == 2)
+        pixel = reinterpret_cast<const std::uint16_t*>(row)[x];
+      else
+        pixel = reinterpret_cast<const std::uint32_t*>(row)[x];
       std::uint8_t r = 0, g = 0, b = 0;
-      SDL_GetRGB(row[x], s->format, &r, &g, &b);
+      SDL_GetRGB(pixel, s->format, &r, &g, &b);
       const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(s->w) + static_cast<std::size_t>(x)) * 3;
       out.rgb[i] = r;
       out.rgb[i + 1] = g;

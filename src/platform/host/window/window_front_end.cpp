@@ -43,7 +43,7 @@ bool InitDisplayDriver(SdlSubsystem& subsystem, std::string* error) {
     reasons += (reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
   }
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  if (error) *error = reasons.empty() ? "no display driver" : "no display (" + reasons + ")";
+  if (error) *error = reasons.empty() ? "no display driver" : reasons;
   return false;
 }
 
@@ -95,6 +95,7 @@ bool WindowFrontEnd::open(std::string* error) {
     videoSubsystem_.reset();
     return false;
   }
+  displayLoss_.watch(video_.window());
   TightenTimerSlack();
   // Keys are translated from their positions; no text input (and no IME) needed.
   SDL_StopTextInput();
@@ -110,8 +111,24 @@ bool WindowFrontEnd::open(std::string* error) {
 
 void WindowFrontEnd::closeAll() {
   audio_.close();
+  if (displayLoss_.lost()) {
+    // Tearing down a window on a server that has gone never ends (SDL waits
+    // for the server to say the window is unmapped); the process is about to
+    // end and takes the rest with it.
+    video_.abandon();
+    videoSubsystem_.abandon();
+    return;
+  }
   video_.close();
   videoSubsystem_.reset();
+}
+
+void WindowFrontEnd::displayLost(machine::Machine& machine) {
+  if (!closing_) std::fprintf(stderr, "amber-horizon: the display has gone; the run stops\n");
+  machine.requestTermination();
+  closing_ = true;
+  hasPending_ = false;
+  audio_.restart();
 }
 
 bool WindowFrontEnd::wantsFrame(machine::Nanos /*t*/) const { return video_.isOpen() && !closing_; }
@@ -156,6 +173,7 @@ void WindowFrontEnd::traceAudioHiccup(machine::Machine& machine) {
 
 void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   traceAudioHiccup(machine);
+  if (displayLoss_.lost()) displayLost(machine);
   if (machine.terminationRequested() && !closing_) terminate(machine);
   if (closing_ || !video_.isOpen() || !machine.presenting()) {
     hasPending_ = false;
@@ -229,6 +247,7 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
     droppedSinceShown_ = 0;
   }
   pollEvents(machine);
+  if (displayLoss_.lost()) displayLost(machine);
 }
 
 bool WindowFrontEnd::awaitInput(machine::Machine& /*machine*/) {

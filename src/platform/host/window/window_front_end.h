@@ -4,6 +4,7 @@
 
 #include "platform/host/common/frame_to_rgb.h"
 #include "platform/host/window/audio_out.h"
+#include "platform/host/window/display_loss.h"
 #include "platform/host/window/pacing.h"
 #include "platform/host/window/presenter.h"
 #include "platform/machine/front_end.h"
@@ -76,8 +77,12 @@ class WindowFrontEnd final : public machine::FrontEnd {
   void terminate(machine::Machine& machine);
   void traceAudioHiccup(machine::Machine& machine);
   void closeAll();
+  // The X server went away: nothing more is asked of the display.
+  void displayLost(machine::Machine& machine);
 
   WindowOptions options_;
+  // Declared before the subsystem: it outlives the connection it watches.
+  DisplayLossWatch displayLoss_;
   SdlSubsystem videoSubsystem_;
   VideoOutput video_;
   AudioOut audio_;
