@@ -145,6 +145,9 @@ copied there from the installed ones whenever one is missing or differs. The
 instrument file is read even where it may not be written, and found whatever
 the case of its name. Relative file names given to the options are taken from
 the directory the command was typed in.
+A \\fIgifs.exe\\fR there that is not the demo's picture viewer (which a run
+stopped during the interlude may leave under that name) is left as it is,
+and the interlude runs it.
 .SH ENVIRONMENT
 .TP
 .B COMSPEC
@@ -159,9 +162,19 @@ Set by the demo for the programs it runs: the descriptor of their screen
 channel. The picture viewer started by hand, without it, opens a window of its
 own.
 .SH EXIT STATUS
-0 at the end of the demo; 1 when the emulated machine cannot run it (no
-display) or an output file could not be written; 2 for a wrong option; 255
-when the run was broken off (break key, window closed, SIGINT, SIGTERM or SIGHUP).
+0 at the end of the demo, with every output written; 1 when the emulated
+machine cannot run it (no display) or an output file could not be opened or
+written; 2 for a wrong option or option value; 100 when the instrument file
+could not be read (the runtime's disk read error); 103 for the runtime's
+file error (a file not open, or one that could not be closed); 255 when the
+run was broken off (break key, window closed, SIGINT, SIGTERM or SIGHUP, or
+the display lost).
+.SH OUTPUT FILES
+Every output file is written under a scratch name beside its own and takes
+its name only when the run has come to its end with the file whole; a run
+that ends any other way leaves an earlier file of that name as it was.
+Devices, pipes and descriptors (\\fI/dev/stdout\\fR, \\fI/dev/fd/N\\fR) are
+written straight.
 .SH SEE ALSO
 \\fBffmpeg\\fR(1)
 ")

@@ -1,7 +1,6 @@
 // The SDL window front-end, run for real on a virtual X server.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,6 +35,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/video_mode.h"
 #include "scenes/vector/star_field.h"
+#include "support/png_file.h"
 #include "support/private_display.h"
 #include "support/scratch_dir.h"
 #include "support/test_pc.h"
@@ -46,6 +46,7 @@ namespace amber {
 namespace {
 
 using host::RgbImage;
+using testing::ReadPng;
 using host::WindowFrontEnd;
 using host::WindowOptions;
 using Rgb = std::array<std::uint8_t, 3>;
@@ -345,19 +346,6 @@ TEST_P(WindowPictureTest, KeepsFourByThreeWithBlackBarsWhenResizedOrFullscreen) 
   refreshes(3);
   EXPECT_FALSE(window->fullscreen());
   EXPECT_FALSE(machine().keyboard().waiting());
-}
-
-RgbImage ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  RgbImage out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return {};
-  return out;
 }
 
 // A real scene through the window: the star field's caption card during its

@@ -1,6 +1,7 @@
 #pragma once
 // A private virtual X server (Xvfb) for one test, on a display number of its
-// own, with DISPLAY pointing at it for the test's lifetime.
+// own, with DISPLAY pointing at it for the test's lifetime. Its screen is
+// 1280x1024 at depth 24 unless another is asked for ("640x480x16").
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,7 +37,8 @@ inline std::optional<std::string> ProgramOnPath(const std::string& name) {
 
 class PrivateDisplay {
  public:
-  PrivateDisplay() : display_("DISPLAY", std::nullopt), wayland_("WAYLAND_DISPLAY", std::nullopt) {
+  explicit PrivateDisplay(std::string screen = "1280x1024x24")
+      : screen_(std::move(screen)), display_("DISPLAY", std::nullopt), wayland_("WAYLAND_DISPLAY", std::nullopt) {
     const auto binary = ProgramOnPath("Xvfb");
     if (!binary) return;
     // Display numbers in a high, scattered range, so that parallel tests and
@@ -52,12 +54,7 @@ class PrivateDisplay {
     }
     if (!name_.empty()) display_.set(name_);
   }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~PrivateDisplay() { stop(); }
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
@@ -65,13 +62,21 @@ class PrivateDisplay {
   bool running() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
 
+  // Ends the server now, as a server that goes away under its clients does.
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
  private:
   // Runs Xvfb on display n; true once it says (-displayfd) that it listens.
   bool start(const std::string& binary, int n) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> args = {binary, ":" + std::to_string(n), "-displayfd", std::to_string(fds[1]),
-                                     "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"};
+                                     "-screen", "0", screen_, "-noreset", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -105,6 +110,7 @@ class PrivateDisplay {
     return false;
   }
 
+  std::string screen_;
   ScopedEnv display_;
   ScopedEnv wayland_;
   std::string name_;

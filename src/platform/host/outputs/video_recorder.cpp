@@ -271,7 +271,9 @@ void VideoRecorder::fail(const std::string& why) {
   std::string encoderSays;
   const bool encoderWell =
       encoder_->wait(&encoderSays, stopRequested() ? kStopGrace : kEncoderGrace, stopRequested_, kStopGrace);
-  error_ = "recording " + target_->path() + ": " + (encoderWell || encoderSays.empty() ? why : encoderSays);
+  // A stop is its own reason: the encoder was only made to go.
+  const bool useOurs = encoderWell || encoderSays.empty() || stopRequested();
+  error_ = "recording " + target_->path() + ": " + (useOurs ? why : encoderSays);
   target_->discard();
 }
 
