@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   amber::host::OutputSet outputs(machine, pc.runtime(), amber::DemoSteps(), request);
   if (const auto errors = outputs.errors(); !errors.empty()) {
     Report(errors);
-    return 1;
+    // A stop signal breaks off an open that waits (a FIFO nobody reads yet).
+    return machine.terminationRequested() ? 255 : 1;
   }
 
   // Typed input comes from the window when there is one, else from stdin.

@@ -1,9 +1,9 @@
 // The real program ended in the ways a run ends that are not its own end: the
 // terminal hung up, a file-size limit reached, the X server gone from under
-// the window, a stop while the encoder takes nothing. Each time the run ends
-// through its exit path, soon (within 5 s of what ended it), with its exit
-// code; every file it was to write is left as it was before the run, and no
-// scratch file of its own is left behind.
+// the window, a stop while the encoder takes nothing, no display to start the
+// graphics on. Each time the run ends through its exit path, soon (within 5 s
+// of what ended it), with its exit code; every file it was to write is left
+// as it was before the run, and no scratch file of its own is left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -38,6 +38,7 @@ enum class How {
   FileSizeLimit,  // run under a small RLIMIT_FSIZE
   LoseDisplay,    // the X server ends while the window runs
   StallEncoder,   // SIGTERM while the recording goes to a pipe nobody reads
+  NoDisplay,      // a window run where there is no display
 };
 
 struct EndingCase {
@@ -50,15 +51,19 @@ struct EndingCase {
   int exitStatus;
   const char* said;  // part of what the run says about it, or null
   bool needsFfmpeg = false;
+  std::vector<std::string> more = {};  // further options
 };
 
 const EndingCase kEndingCases[] = {
     {"TheTerminalHangsUp", How::Signal, SIGHUP, {"t.jsonl", "a.wav", "c.dro", "s.png", "v.mkv"}, 255,
      "nothing was written to", true},
-    {"AFileSizeLimitIsReached", How::FileSizeLimit, 0, {"t.jsonl", "a.wav"}, 1, "File too large"},
+    // Quiet and short, so that what the run says stays within the limit too.
+    {"AFileSizeLimitIsReached", How::FileSizeLimit, 0, {"t.jsonl", "a.wav", "s.png"}, 1, "File too large", false,
+     {"--quiet", "--to", "StarsTitle"}},
     {"TheXServerGoesAway", How::LoseDisplay, 0, {"t.jsonl", "a.wav", "s.png"}, 255, "the display has gone"},
     {"AStopWhileTheEncoderTakesNothing", How::StallEncoder, SIGTERM, {"t.jsonl", "a.wav"}, 255,
      "nothing was written to", true},
+    {"NoDisplayForTheWindow", How::NoDisplay, 0, {"t.jsonl", "a.wav", "v.mkv"}, 1, "no display (x11: ", true},
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
@@ -70,7 +75,7 @@ std::vector<std::string> OutputOptions(const RunDirCopy& run, const std::string&
   if (ext == ".jsonl") return {"--trace", path};
   if (ext == ".wav") return {"--wav", path};
   if (ext == ".dro") return {"--opl-capture", path};
-  if (ext == ".png") return {"--screenshot-at", "300:" + path};
+  if (ext == ".png") return {"--screenshot-at", "10000:" + path};
   return {"--record", path};
 }
 
@@ -124,7 +129,8 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
   for (const std::string& f : c.outputs) std::ofstream(run.path() / f) << "earlier " << f;
 
   std::vector<std::string> args = {run.program(), "--seed", "1"};
-  if (c.how != How::LoseDisplay) args.push_back("--headless");
+  if (c.how != How::LoseDisplay && c.how != How::NoDisplay) args.push_back("--headless");
+  args.insert(args.end(), c.more.begin(), c.more.end());
   for (const std::string& f : c.outputs)
     for (const std::string& a : OutputOptions(run, f)) args.push_back(a);
 
@@ -132,6 +138,7 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
   std::optional<testing::PrivateDisplay> display;
   std::optional<testing::ScopedEnv> audio;
   std::optional<testing::ScopedEnv> noLeakCheck;
+  std::optional<testing::ScopedEnv> noDriver;
   switch (c.how) {
     case How::Signal:
       // Held in the middle of the title bars.
@@ -152,12 +159,14 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
       ASSERT_EQ(mkfifo(run.file("stall.mkv").c_str(), 0600), 0);
       args.insert(args.end(), {"--record", run.file("stall.mkv")});
       break;
+    case How::NoDisplay: noDriver.emplace("SDL_VIDEODRIVER", std::nullopt); break;
     case How::FileSizeLimit: break;
   }
 
   std::unique_ptr<testing::WatchedChild> child;
   if (c.how == How::FileSizeLimit) {
-    const FileSizeLimit limit(64 * 1024);
+    // Less than any of the outputs needs; more than what the run says.
+    const FileSizeLimit limit(512);
     child = std::make_unique<testing::WatchedChild>(args, run.outputFile());
   } else {
     child = std::make_unique<testing::WatchedChild>(args, run.outputFile());
@@ -185,7 +194,8 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
       endedAt = Clock::now();
       child->signal(c.signal);
       break;
-    case How::FileSizeLimit: endedAt = Clock::now(); break;
+    case How::FileSizeLimit:
+    case How::NoDisplay: endedAt = Clock::now(); break;
   }
   const testing::ChildResult result = child->waitForEnd(std::chrono::seconds(60), [&] { gate.drain(); });
   const auto took = Clock::now() - endedAt;
@@ -197,6 +207,7 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
   if (c.said) {
     EXPECT_NE(run.output().find(c.said), std::string::npos) << run.output();
   }
+  EXPECT_EQ(run.output().find("no display (no display"), std::string::npos) << "the reason, once";
   for (const std::string& f : c.outputs) {
     EXPECT_EQ(Slurp(run.path() / f), "earlier " + f) << f;
     if (c.how == How::FileSizeLimit) {
