@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   if (options.firstStep > 1) machine.setPresenting(false);
   // The whole demo, watched (a window, a recording, screenshots): the credits
   // stay to be read, and the window waits for a key before it closes.
-  const bool watched = window || !options.recordPath.empty() || !options.screenshots.empty();
+  const bool watched = window || !options.outputs.recordPath.empty() || !options.outputs.screenshots.empty();
   if (watched && options.lastStep >= amber::FindDemoStep("CreditsScreen")) {
     constexpr amber::machine::Nanos kSecond = amber::machine::kNanosPerSecond;
     pc.runtime().setLastScreenHold({5 * kSecond, window ? 10 * kSecond : 0});

@@ -2,9 +2,9 @@
 // drawn in (pictures, PNGs, the recorder's images), and screenshots of the
 // last refresh handed over by their time.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +16,7 @@
 #include "platform/host/outputs/screenshots.h"
 #include "platform/machine/palette.h"
 #include "support/frame_recorder.h"
+#include "support/png_file.h"
 #include "support/scratch_dir.h"
 #include "support/test_pc.h"
 
@@ -23,6 +24,7 @@ namespace amber {
 namespace {
 
 using host::RgbImage;
+using testing::ReadPng;
 using machine::Nanos;
 using machine::Rgb6;
 using Rgb = std::array<std::uint8_t, 3>;
@@ -45,19 +47,6 @@ const Rgb kBlue = Expand({0, 0, 42});
 const Rgb kRed = Expand({63, 0, 0});
 
 Rgb WantedAt(int y) { return y >= 2 && y < 5 ? kRed : kBlue; }
-
-RgbImage ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  RgbImage out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return {};
-  return out;
-}
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
@@ -156,6 +145,8 @@ TEST(Screenshots, ShowTheLastRefreshHandedOverByTheirTime) {
     script(t.machine());
     output.finish(t.machine());
     t.machine().setFrontEnd(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(shots.front().path)) << "no shot has its name before the commit";
+    output.commit();
   }
   for (std::size_t i = 0; i < std::size(times); ++i) {
     SCOPED_TRACE(i);

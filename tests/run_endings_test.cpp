@@ -1,9 +1,10 @@
 // The real program ended in the ways a run ends that are not its own end: the
 // terminal hung up, a file-size limit reached, the X server gone from under
 // the window, a stop while the encoder takes nothing, no display to start the
-// graphics on. Each time the run ends through its exit path, soon (within 5 s
-// of what ended it), with its exit code; every file it was to write is left
-// as it was before the run, and no scratch file of its own is left behind.
+// graphics on, an instrument file that cannot be read. Each time the run ends
+// through its exit path, soon (within 5 s of what ended it), with its exit
+// code; every file it was to write is left as it was before the run, and no
+// scratch file of its own is left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -39,6 +40,7 @@ enum class How {
   LoseDisplay,    // the X server ends while the window runs
   StallEncoder,   // SIGTERM while the recording goes to a pipe nobody reads
   NoDisplay,      // a window run where there is no display
+  UnreadableInstrument,  // the instrument file cannot be read: the runtime's own error
 };
 
 struct EndingCase {
@@ -64,6 +66,8 @@ const EndingCase kEndingCases[] = {
     {"AStopWhileTheEncoderTakesNothing", How::StallEncoder, SIGTERM, {"t.jsonl", "a.wav"}, 255,
      "nothing was written to", true},
     {"NoDisplayForTheWindow", How::NoDisplay, 0, {"t.jsonl", "a.wav", "v.mkv"}, 1, "no display (x11: ", true},
+    {"TheInstrumentFileCannotBeRead", How::UnreadableInstrument, 0, {"t.jsonl", "a.wav", "c.dro"}, 100,
+     "Runtime error 100: disk read error (DOCGUTFZ.SBI)", false, {"--from", "SpectrumScene", "--to", "SpectrumScene"}},
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
@@ -160,6 +164,11 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
       args.insert(args.end(), {"--record", run.file("stall.mkv")});
       break;
     case How::NoDisplay: noDriver.emplace("SDL_VIDEODRIVER", std::nullopt); break;
+    case How::UnreadableInstrument:
+      // Opens, and every read fails.
+      fs::remove(run.path() / "DOCGUTFZ.SBI");
+      fs::create_symlink("/proc/self/mem", run.path() / "DOCGUTFZ.SBI");
+      break;
     case How::FileSizeLimit: break;
   }
 
@@ -195,7 +204,8 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
       child->signal(c.signal);
       break;
     case How::FileSizeLimit:
-    case How::NoDisplay: endedAt = Clock::now(); break;
+    case How::NoDisplay:
+    case How::UnreadableInstrument: endedAt = Clock::now(); break;
   }
   const testing::ChildResult result = child->waitForEnd(std::chrono::seconds(60), [&] { gate.drain(); });
   const auto took = Clock::now() - endedAt;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/inherited_file.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
 #include "support/watched_child.h"
@@ -77,7 +78,9 @@ TEST_P(InterludeSignal, EndsTheRunWithTheViewersNameBackAndNothingLeft) {
   ASSERT_TRUE(gate.ready());
   std::vector<std::string> args = {run.program()};
   args.insert(args.end(), stretch.begin(), stretch.end());
-  args.insert(args.end(), {"--trace", run.file("trace.jsonl"), "--screenshot-at", std::to_string(at) + ":" + gate.path()});
+  // A stopped run keeps no trace file of its own: this one is written straight.
+  const testing::InheritedFile traceFile(run.file("trace.jsonl"));
+  args.insert(args.end(), {"--trace", traceFile.name(), "--screenshot-at", std::to_string(at) + ":" + gate.path()});
   testing::WatchedChild child(args, run.outputFile());
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitUntil([&] { return child.holdsOpen(gate.path()); })) << "never got to " << at << " ms";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/inherited_file.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
 #include "support/watched_child.h"
@@ -87,6 +88,8 @@ class WindowInterlude : public ::testing::Test {
     display_.emplace();
     ASSERT_TRUE(display_->running()) << "Xvfb did not start";
     run_.emplace("window-interlude");
+    // Watched while the run goes on, and kept whatever its end: written straight.
+    traceFile_.emplace(trace());
     watch_.emplace(run_->path().string() + ".maps");
     ASSERT_TRUE(watch_->ready());
   }
@@ -95,7 +98,7 @@ class WindowInterlude : public ::testing::Test {
   std::unique_ptr<testing::WatchedChild> startWindowed() {
     return std::make_unique<testing::WatchedChild>(
         std::vector<std::string>{run_->program(), "--seed", "1", "--no-sound", "--scale", "1", "--from",
-                                 "PictureShow", "--to", "PictureShow", "--trace", trace()},
+                                 "PictureShow", "--to", "PictureShow", "--trace", traceFile_->name()},
         run_->outputFile());
   }
   std::string trace() const { return run_->file("trace.jsonl"); }
@@ -105,6 +108,7 @@ class WindowInterlude : public ::testing::Test {
   testing::ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
   std::optional<testing::PrivateDisplay> display_;
   std::optional<RunDirCopy> run_;
+  std::optional<testing::InheritedFile> traceFile_;
   std::optional<MapWatch> watch_;
 };
 

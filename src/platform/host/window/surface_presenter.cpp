@@ -145,10 +145,6 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
   }
   if (rect_.width <= 0 || rect_.height <= 0) return;
 
-  // Source rows are met top to bottom; the colours follow the DAC changes
-  // made while the beam drew the frame.
-  machine::RowColours colours(frame);
-
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
   if (s->format->BytesPerPixel == 2)
     draw<std::uint16_t>(s, frame, onScreen, all);
@@ -163,6 +159,9 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
 
 template <typename Pixel>
 void SurfacePresenter::draw(SDL_Surface* s, const machine::Frame& frame, const machine::Frame* onScreen, bool all) {
+  // Source rows are met top to bottom; the colours follow the DAC changes
+  // made while the beam drew the frame.
+  machine::RowColours colours(frame);
   const auto width = static_cast<std::size_t>(frame.width);
   int spanOf = -1;  // the source row whose changed columns are in first..last
   int first = 0, last = -1;
@@ -172,7 +171,7 @@ void SurfacePresenter::draw(SDL_Surface* s, const machine::Frame& frame, const m
     const int sy = sourceRow_[static_cast<std::size_t>(y)];
     const std::uint8_t* src = frame.pixels.data() + static_cast<std::size_t>(sy) * width;
     auto* dst = reinterpret_cast<Pixel*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                 static_cast<std::ptrdiff_t>(rect_.y + y) * s->pitch) +
+                                         static_cast<std::ptrdiff_t>(rect_.y + y) * s->pitch) +
                 rect_.x;
     if (sy != spanOf) {
       spanOf = sy;
