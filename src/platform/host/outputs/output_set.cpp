@@ -8,8 +8,7 @@
 namespace amber::host {
 
 OutputSet::OutputSet(machine::Machine& machine, const runtime::Runtime& runtime, std::span<const ProgramStep> steps,
-                     const OutputRequest& request)
-    : machine_(machine) {
+                     const OutputRequest& request) {
   // The order is the order they hear of each refresh and of the end.
   if (!request.screenshots.empty()) {
     screenshots_ = std::make_unique<ScreenshotOutput>(request.screenshots);

@@ -41,7 +41,6 @@ class OutputSet : public FrontEndFanOut {
   std::string keptRecording() const;
 
  private:
-  machine::Machine& machine_;
   std::unique_ptr<ScreenshotOutput> screenshots_;
   std::unique_ptr<WavOutput> wav_;
   std::unique_ptr<OplCaptureOutput> oplCapture_;
