@@ -195,6 +195,17 @@ TEST(OutputFile, FailuresNameTheFileAndTheReasonAndLeaveNothing) {
     }
     EXPECT_FALSE(f.isOpen());
   }
+  // Unless we may write whatever we like (root), a read-only file stays.
+  Put("readonly.txt", "earlier");
+  fs::permissions("readonly.txt", fs::perms::owner_read | fs::perms::group_read);
+  if (::access("readonly.txt", W_OK) != 0) {
+    OutputFile f;
+    std::string error;
+    EXPECT_FALSE(f.open("readonly.txt", &error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  }
+  EXPECT_EQ(Slurp("readonly.txt"), "earlier");
+  fs::remove("readonly.txt");
   if (::access("/dev/full", W_OK) == 0) {
     OutputFile f;
     std::string error;

@@ -25,6 +25,7 @@
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
+#include "support/unprivileged.h"
 #include "support/watched_child.h"
 
 namespace amber {
@@ -226,6 +227,26 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
   }
   EXPECT_EQ(ScratchFiles(run.path()), std::vector<std::string>{});
   for (const pid_t p : started) EXPECT_FALSE(testing::ProcessRunning(p)) << "process " << p << " was left running";
+}
+
+// An output file the user may not write is not replaced behind its back: the
+// run is refused before it starts, with the file's name, the reason and code
+// 1, and every file stays as it was.
+TEST(RunStart, AnOutputFileThatMayNotBeWrittenIsLeftAsItWas) {
+  const auto unprivileged = testing::UnprivilegedPrefix();
+  if (!unprivileged) GTEST_SKIP() << "setpriv is not installed";
+  RunDirCopy run("read-only-output");
+  for (const char* f : {"t.jsonl", "a.wav"}) std::ofstream(run.path() / f) << "earlier " << f;
+  fs::permissions(run.path() / "t.jsonl", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  testing::OpenToEveryone(run.path());
+  const auto result = run.runThrough(*unprivileged, {"--headless", "--seed", "1", "--wav", run.file("a.wav"), "--trace",
+                                                     run.file("t.jsonl")});
+  ASSERT_TRUE(result.ended);
+  EXPECT_EQ(result.exitStatus, 1) << run.output();
+  EXPECT_NE(run.output().find(run.file("t.jsonl") + ": Permission denied"), std::string::npos) << run.output();
+  EXPECT_EQ(Slurp(run.path() / "t.jsonl"), "earlier t.jsonl");
+  EXPECT_EQ(Slurp(run.path() / "a.wav"), "earlier a.wav");
+  EXPECT_EQ(ScratchFiles(run.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunEnding, ::testing::ValuesIn(kEndingCases),

@@ -81,6 +81,8 @@ bool OutputFile::prepare(const std::string& path, std::string* error, Replace re
     return true;
   }
   if (exists && replace == Replace::Never) return fail(std::strerror(EEXIST), error);
+  // A file that may not be written is not replaced either.
+  if (exists && ::access(path.c_str(), W_OK) != 0) return fail(std::strerror(errno), error);
 
   struct stat link{};
   if (exists && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
