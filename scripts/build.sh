@@ -1,10 +1,12 @@
 #!/bin/sh
 # Configures and builds the demo, its tests and benchmarks in build/, with
 # warnings as errors. BUILD_DIR picks another build directory, BUILD_TYPE
-# another build type (default RelWithDebInfo).
+# another build type (default Release: what a user's own
+# cmake -DCMAKE_BUILD_TYPE=Release makes; the sanitizer and fuzzing builds
+# cover RelWithDebInfo).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DAMBER_WERROR=ON \
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} -DAMBER_WERROR=ON \
   ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" --parallel
