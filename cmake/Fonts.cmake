@@ -6,12 +6,14 @@ set(AMBER_CONSOLE_FONT_DIR /usr/share/consolefonts CACHE PATH
 set(AMBER_HERSHEY_FONT_DIR /usr/share/hershey-fonts CACHE PATH
     "Directory of the Hershey .jhf fonts (Debian package hershey-fonts-data)")
 
-find_package(ZLIB REQUIRED)
-
-file(GLOB AMBER_FONTGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tools/fontgen/*.cpp)
-add_executable(amber_fontgen ${AMBER_FONTGEN_SOURCES})
-target_compile_options(amber_fontgen PRIVATE ${AMBER_WARNINGS})
-target_link_libraries(amber_fontgen PRIVATE ZLIB::ZLIB)
+include(${CMAKE_CURRENT_LIST_DIR}/HostTools.cmake)
+if(NOT AMBER_HOST_TOOLS)
+  find_package(ZLIB REQUIRED)
+  file(GLOB AMBER_FONTGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../tools/fontgen/*.cpp)
+  add_executable(amber_fontgen ${AMBER_FONTGEN_SOURCES})
+  target_compile_options(amber_fontgen PRIVATE ${AMBER_WARNINGS})
+  target_link_libraries(amber_fontgen PRIVATE ZLIB::ZLIB)
+endif()
 
 function(amber_require_font path package)
   if(NOT EXISTS ${path})

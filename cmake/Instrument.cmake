@@ -2,10 +2,13 @@
 # by tools/instrument and written to ${CMAKE_BINARY_DIR}/data beside the other
 # files the demo finds when it runs.
 
-add_executable(amber_make_sbi
-  ${CMAKE_CURRENT_LIST_DIR}/../tools/instrument/make_sbi.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../tools/instrument/sbi_patch.cpp)
-target_compile_options(amber_make_sbi PRIVATE ${AMBER_WARNINGS})
+include(${CMAKE_CURRENT_LIST_DIR}/HostTools.cmake)
+if(NOT AMBER_HOST_TOOLS)
+  add_executable(amber_make_sbi
+    ${CMAKE_CURRENT_LIST_DIR}/../tools/instrument/make_sbi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../tools/instrument/sbi_patch.cpp)
+  target_compile_options(amber_make_sbi PRIVATE ${AMBER_WARNINGS})
+endif()
 
 set(AMBER_INSTRUMENT_DESCRIPTION ${CMAKE_CURRENT_LIST_DIR}/../tools/instrument/docgutfz.txt)
 set(AMBER_INSTRUMENT_FILE ${CMAKE_BINARY_DIR}/data/DOCGUTFZ.SBI)

@@ -94,8 +94,10 @@ StrokeTableSource MakeStrokeTableSource(const std::vector<HersheyGlyph>& glyphs,
       }
       vertices += "\n";
     }
+    // The count as a std::size_t: a bare 0 would also be a null pointer, and
+    // some standard libraries then cannot tell span's two constructors apart.
     table += "    {" + std::to_string(g.advance) + ", std::span<const StrokeVertex>(kVertices + " +
-             std::to_string(offset) + ", " + std::to_string(g.points.size()) + ")},  // " +
+             std::to_string(offset) + ", std::size_t{" + std::to_string(g.points.size()) + "})},  // " +
              label + "\n";
     offset += g.points.size();
   }

@@ -163,6 +163,8 @@ void OplChip::renderUntil(Nanos t, std::vector<std::int16_t>& out) {
   s.generateTo(end, out);
 }
 
+std::int64_t OplChip::SampleIndexAt(Nanos t) { return SampleIndex(t); }
+
 std::uint8_t OplChip::reg(std::uint8_t index) const { return impl_->registers[index]; }
 
 void OplChip::setIdleShortcut(bool on) { impl_->idleShortcut = on; }

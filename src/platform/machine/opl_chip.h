@@ -39,6 +39,10 @@ class OplChip : public PortDevice {
   // virtual time t (sample n sits at n / kSampleRate seconds).
   void renderUntil(Nanos t, std::vector<std::int16_t>& out);
 
+  // Index of the first sample at or after virtual time t (sample n sits at
+  // n / kSampleRate seconds): after renderUntil(t) the next sample made is this one.
+  static std::int64_t SampleIndexAt(Nanos t);
+
   // The register file as last written (for tests).
   std::uint8_t reg(std::uint8_t index) const;
 

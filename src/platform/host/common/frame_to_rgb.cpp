@@ -32,6 +32,21 @@ RgbImage FrameToRgb(const machine::Frame& frame) {
   return out;
 }
 
+void FrameToRgba(const machine::Frame& frame, std::vector<std::uint8_t>& rgba) {
+  std::array<std::array<std::uint8_t, 4>, 256> lut{};
+  for (std::size_t i = 0; i < lut.size(); ++i) {
+    const machine::Rgb6 c = frame.palette[i];
+    lut[i] = {machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b), 0xFF};
+  }
+  const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+  rgba.assign(count * 4, 0);
+  const std::size_t available = std::min(count, frame.pixels.size());
+  for (std::size_t i = 0; i < available; ++i) {
+    const auto& c = lut[frame.pixels[i]];
+    std::copy(c.begin(), c.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
+  }
+}
+
 ImageSize AspectCorrectSize(int width, int height) {
   if (width <= 0 || height <= 0) return {};
   // Pixel rows shorter than 640 are doubled so that no column is lost to the

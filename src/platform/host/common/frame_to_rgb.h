@@ -29,6 +29,10 @@ struct ImageSize {
 // the DAC held when the beam drew the row, at the mode's own size.
 RgbImage FrameToRgb(const machine::Frame& frame);
 
+// The same as four bytes a pixel (R, G, B and an opaque alpha), as a web
+// page's canvas takes it, into `rgba` (resized to fit).
+void FrameToRgba(const machine::Frame& frame, std::vector<std::uint8_t>& rgba);
+
 // The size at which a picture of the mode looks as it did on a 4:3 monitor,
 // never narrower than the mode itself: 640x480 for 640x480 and for 320x200
 // (each pixel 2 wide and 2.4 high), 720x540 for the 720x400 text screen.

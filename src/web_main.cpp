@@ -1,0 +1,108 @@
+// amber-horizon in a web page: the demo on the emulated PC, its front-end the
+// page (platform/host/web). The page (web/page.js) starts main with its query
+// string and how to run, then steers the run and reads its picture through
+// the functions below.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/run_demo.h"
+#include "platform/emulated_pc.h"
+#include "platform/host/web/emscripten_page_link.h"
+#include "platform/host/web/page_options.h"
+#include "platform/host/web/web_front_end.h"
+#include "platform/runtime/program.h"
+
+namespace {
+
+// The run in progress, for the page's calls while it is suspended.
+amber::machine::Machine* gMachine = nullptr;
+amber::host::WebFrontEnd* gWeb = nullptr;
+
+amber::machine::Nanos MillisToNanos(double ms) {
+  return static_cast<amber::machine::Nanos>(ms * static_cast<double>(amber::machine::kNanosPerMilli));
+}
+
+}  // namespace
+
+// argv[1]: the page's query string; argv[2]: "paced", or "free" and argv[3]
+// the virtual time in ms to run to. Problems with the query are written to
+// standard error, which the page shows.
+int main(int argc, char** argv) {
+  std::vector<std::string> problems;
+  const amber::host::PageOptions options =
+      amber::host::ReadPageOptions(argc > 1 ? argv[1] : "", amber::DemoSteps(), problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "amber-horizon: %s\n", p.c_str());
+
+  amber::machine::MachineConfig config;
+  config.oplCore = options.core;
+  if (options.seed) config.timeOfDaySeconds = static_cast<double>(((*options.seed % 86400) + 86400) % 86400);
+
+  amber::EmulatedPc pc(config);
+  amber::machine::Machine& machine = pc.machine();
+  pc.runtime().setStepRange({options.firstStep, options.lastStep});
+  if (options.firstStep > 1) machine.setPresenting(false);
+
+  amber::host::EmscriptenPageLink link;
+  amber::host::WebFrontEnd web(link, {.sound = options.sound});
+  if (argc > 3 && std::string(argv[2]) == "free")
+    web.runFreeTo(MillisToNanos(std::atof(argv[3])));
+  else
+    web.playPaced();
+
+  gMachine = &machine;
+  gWeb = &web;
+  machine.setFrontEnd(&web);
+  const int code = amber::runtime::RunProgram([] {
+    amber::StartUpSoundModules();
+    amber::RunDemo();
+  });
+  machine.setFrontEnd(nullptr);
+  gMachine = nullptr;
+  gWeb = nullptr;
+  return code;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void amber_run_free_to(double ms) {
+  if (gWeb) gWeb->runFreeTo(MillisToNanos(ms));
+}
+
+EMSCRIPTEN_KEEPALIVE void amber_play_paced() {
+  if (gWeb) gWeb->playPaced();
+}
+
+// Modifier bits: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock.
+EMSCRIPTEN_KEEPALIVE int amber_key_down(const char* code, int modifiers) {
+  if (!gWeb || !gMachine) return 0;
+  amber::host::PcModifiers m;
+  m.shift = (modifiers & 1) != 0;
+  m.ctrl = (modifiers & 2) != 0;
+  m.alt = (modifiers & 4) != 0;
+  m.capsLock = (modifiers & 8) != 0;
+  m.numLock = (modifiers & 16) != 0;
+  return gWeb->keyDown(*gMachine, code, m) ? 1 : 0;
+}
+
+// The refresh on display: its RGBA pixels, size, count and virtual time.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* amber_shown_rgba() {
+  return gWeb && gWeb->hasShown() ? gWeb->shownRgba().data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int amber_shown_width() { return gWeb && gWeb->hasShown() ? gWeb->shown().width : 0; }
+EMSCRIPTEN_KEEPALIVE int amber_shown_height() { return gWeb && gWeb->hasShown() ? gWeb->shown().height : 0; }
+EMSCRIPTEN_KEEPALIVE double amber_shown_count() {
+  return gWeb ? static_cast<double>(gWeb->shownCount()) : 0.0;
+}
+EMSCRIPTEN_KEEPALIVE double amber_shown_time_ms() {
+  return gWeb ? static_cast<double>(gWeb->shownTime()) / static_cast<double>(amber::machine::kNanosPerMilli) : 0.0;
+}
+// The machine's virtual time now, in ms.
+EMSCRIPTEN_KEEPALIVE double amber_virtual_ms() {
+  return gMachine ? static_cast<double>(gMachine->now()) / static_cast<double>(amber::machine::kNanosPerMilli) : 0.0;
+}
+
+}  // extern "C"
