@@ -36,8 +36,7 @@ target_link_options(amber-horizon PRIVATE
   -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createAmberHorizon
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH
-  -sINVOKE_RUN=0
-  "-sEXPORTED_RUNTIME_METHODS=['callMain','HEAPU8']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   --js-library ${amber_page_link_js}
   --embed-file ${CMAKE_BINARY_DIR}/data/DOCGUTFZ.SBI@/DOCGUTFZ.SBI)
 set_property(TARGET amber-horizon APPEND PROPERTY LINK_DEPENDS ${amber_page_link_js} ${CMAKE_BINARY_DIR}/data/DOCGUTFZ.SBI)

@@ -1,11 +1,11 @@
 // amber-horizon in a web page: the demo on the emulated PC, its front-end the
-// page (platform/host/web). The page (web/page.js) starts main with its query
-// string and how to run, then steers the run and reads its picture through
-// the functions below.
+// page (platform/host/web). The page (web/page.js) starts the run with
+// amber_run, which returns (to an asynchronous call) when the run is over;
+// while the run is suspended the page steers it and reads its picture
+// through the other functions below.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,12 @@ namespace {
 // The run in progress, for the page's calls while it is suspended.
 amber::machine::Machine* gMachine = nullptr;
 amber::host::WebFrontEnd* gWeb = nullptr;
+// Where the last run ended, in virtual ms.
+double gEndedAtMs = 0;
+
+double ToMillis(amber::machine::Nanos t) {
+  return static_cast<double>(t) / static_cast<double>(amber::machine::kNanosPerMilli);
+}
 
 amber::machine::Nanos MillisToNanos(double ms) {
   return static_cast<amber::machine::Nanos>(ms * static_cast<double>(amber::machine::kNanosPerMilli));
@@ -28,13 +34,15 @@ amber::machine::Nanos MillisToNanos(double ms) {
 
 }  // namespace
 
-// argv[1]: the page's query string; argv[2]: "paced", or "free" and argv[3]
-// the virtual time in ms to run to. Problems with the query are written to
-// standard error, which the page shows.
-int main(int argc, char** argv) {
+extern "C" {
+
+// Runs the demo with the options of the page's query string, paced to the
+// page's clock, or (freeToMs >= 0) free up to that virtual time and held
+// there. Returns the program's exit code. Problems with the query are
+// written to standard error, which the page shows.
+EMSCRIPTEN_KEEPALIVE int amber_run(const char* query, double freeToMs) {
   std::vector<std::string> problems;
-  const amber::host::PageOptions options =
-      amber::host::ReadPageOptions(argc > 1 ? argv[1] : "", amber::DemoSteps(), problems);
+  const amber::host::PageOptions options = amber::host::ReadPageOptions(query, amber::DemoSteps(), problems);
   for (const std::string& p : problems) std::fprintf(stderr, "amber-horizon: %s\n", p.c_str());
 
   amber::machine::MachineConfig config;
@@ -48,8 +56,8 @@ int main(int argc, char** argv) {
 
   amber::host::EmscriptenPageLink link;
   amber::host::WebFrontEnd web(link, {.sound = options.sound});
-  if (argc > 3 && std::string(argv[2]) == "free")
-    web.runFreeTo(MillisToNanos(std::atof(argv[3])));
+  if (freeToMs >= 0)
+    web.runFreeTo(MillisToNanos(freeToMs));
   else
     web.playPaced();
 
@@ -61,12 +69,11 @@ int main(int argc, char** argv) {
     amber::RunDemo();
   });
   machine.setFrontEnd(nullptr);
+  gEndedAtMs = ToMillis(machine.now());
   gMachine = nullptr;
   gWeb = nullptr;
   return code;
 }
-
-extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void amber_run_free_to(double ms) {
   if (gWeb) gWeb->runFreeTo(MillisToNanos(ms));
@@ -97,12 +104,8 @@ EMSCRIPTEN_KEEPALIVE int amber_shown_height() { return gWeb && gWeb->hasShown() 
 EMSCRIPTEN_KEEPALIVE double amber_shown_count() {
   return gWeb ? static_cast<double>(gWeb->shownCount()) : 0.0;
 }
-EMSCRIPTEN_KEEPALIVE double amber_shown_time_ms() {
-  return gWeb ? static_cast<double>(gWeb->shownTime()) / static_cast<double>(amber::machine::kNanosPerMilli) : 0.0;
-}
-// The machine's virtual time now, in ms.
-EMSCRIPTEN_KEEPALIVE double amber_virtual_ms() {
-  return gMachine ? static_cast<double>(gMachine->now()) / static_cast<double>(amber::machine::kNanosPerMilli) : 0.0;
-}
+EMSCRIPTEN_KEEPALIVE double amber_shown_time_ms() { return gWeb ? ToMillis(gWeb->shownTime()) : 0.0; }
+// The machine's virtual time now (once the run is over: where it ended), in ms.
+EMSCRIPTEN_KEEPALIVE double amber_virtual_ms() { return gMachine ? ToMillis(gMachine->now()) : gEndedAtMs; }
 
 }  // extern "C"

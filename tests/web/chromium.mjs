@@ -1,0 +1,160 @@
+// Headless Chromium driven through its DevTools protocol over a pipe
+// (--remote-debugging-pipe: file descriptors 3 and 4, one JSON message per
+// NUL-terminated chunk), so that no port and no WebSocket client is needed.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, delimiter } from 'node:path';
+
+// Chromium on PATH (Debian's `chromium`), or where CHROMIUM says.
+export function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const path = join(dir, name);
+      if (existsSync(path)) return path;
+    }
+  }
+  return null;
+}
+
+export async function launchChromium() {
+  const executable = findChromium();
+  if (!executable) throw new Error('no chromium on PATH (set CHROMIUM)');
+  const profile = mkdtempSync(join(tmpdir(), 'amber-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`, '--remote-debugging-pipe',
+    // The page's run must not be slowed down while nobody looks at it.
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    '--autoplay-policy=no-user-gesture-required',
+    'about:blank',
+  ];
+  // Chromium's sandbox does not start as root; nobody else needs it off.
+  if (process.getuid?.() === 0) args.unshift('--no-sandbox');
+  const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  let log = '';
+  child.stderr.on('data', (d) => { log = (log + d).slice(-4000); });
+  const browser = new Browser(child, child.stdio[3], child.stdio[4], () => log);
+  browser.profile = profile;
+  await browser.send('Browser.getVersion');
+  return browser;
+}
+
+class Browser {
+  constructor(child, toBrowser, fromBrowser, log) {
+    this.child = child;
+    this.toBrowser = toBrowser;
+    this.nextId = 1;
+    this.waiting = new Map();
+    this.listeners = [];
+    this.log = log;
+    let pending = '';
+    fromBrowser.on('data', (chunk) => {
+      pending += chunk.toString('utf8');
+      let end;
+      while ((end = pending.indexOf('\0')) >= 0) {
+        const message = JSON.parse(pending.slice(0, end));
+        pending = pending.slice(end + 1);
+        this.dispatch(message);
+      }
+    });
+    child.on('exit', (code) => {
+      for (const { reject } of this.waiting.values()) reject(new Error(`chromium ended (${code}): ${this.log()}`));
+      this.waiting.clear();
+    });
+  }
+
+  dispatch(message) {
+    if (message.id !== undefined) {
+      const w = this.waiting.get(message.id);
+      if (!w) return;
+      this.waiting.delete(message.id);
+      if (message.error) w.reject(new Error(`${w.method}: ${message.error.message}`));
+      else w.resolve(message.result);
+      return;
+    }
+    for (const l of this.listeners) l(message);
+  }
+
+  send(method, params = {}, sessionId = undefined) {
+    const id = this.nextId++;
+    const message = { id, method, params };
+    if (sessionId) message.sessionId = sessionId;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject, method });
+      this.toBrowser.write(JSON.stringify(message) + '\0');
+    });
+  }
+
+  // Resolves with the first event called `method` (of the session) that `test` accepts.
+  event(method, sessionId, test = () => true) {
+    return new Promise((resolve) => {
+      const listener = (m) => {
+        if (m.method === method && m.sessionId === sessionId && test(m.params)) {
+          this.listeners.splice(this.listeners.indexOf(listener), 1);
+          resolve(m.params);
+        }
+      };
+      this.listeners.push(listener);
+    });
+  }
+
+  // A new tab, attached: returns a Page.
+  async newPage() {
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
+    const page = new Page(this, sessionId);
+    await page.send('Page.enable');
+    await page.send('Runtime.enable');
+    page.consoleLines = [];
+    this.listeners.push((m) => {
+      if (m.sessionId !== sessionId) return;
+      if (m.method === 'Runtime.consoleAPICalled')
+        page.consoleLines.push(m.params.args.map((a) => a.value ?? a.description).join(' '));
+      if (m.method === 'Runtime.exceptionThrown')
+        page.consoleLines.push(`exception: ${m.params.exceptionDetails.exception?.description ?? m.params.exceptionDetails.text}`);
+    });
+    return page;
+  }
+
+  async close() {
+    try {
+      await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 3000))]);
+    } catch { /* already gone */ }
+    if (this.child.exitCode === null) this.child.kill('SIGKILL');
+    rmSync(this.profile, { recursive: true, force: true });
+  }
+}
+
+class Page {
+  constructor(browser, sessionId) {
+    this.browser = browser;
+    this.sessionId = sessionId;
+  }
+
+  send(method, params = {}) {
+    return this.browser.send(method, params, this.sessionId);
+  }
+
+  async goto(url) {
+    const loaded = this.browser.event('Page.loadEventFired', this.sessionId);
+    await this.send('Page.navigate', { url });
+    await loaded;
+  }
+
+  // Evaluates an expression in the page, awaiting a promise; returns its value.
+  async evaluate(expression) {
+    const r = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    if (r.exceptionDetails) {
+      throw new Error(`in the page: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
+    }
+    return r.result.value;
+  }
+
+  async screenshot() {
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+    return Buffer.from(data, 'base64');
+  }
+}
