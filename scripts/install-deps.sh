@@ -1,6 +1,10 @@
 #!/bin/sh
 # Installs every Debian package that building, testing and playing the demo
 # need. Safe to run again: it installs only what is missing.
+#
+#   scripts/install-deps.sh          the native program, its tests and tools
+#   scripts/install-deps.sh --web    and the web build and its browser tests
+#                                    (emscripten, chromium)
 set -eu
 
 PACKAGES="
@@ -11,6 +15,13 @@ PACKAGES="
   xvfb xauth ffmpeg sox adplay
   clang libclang-rt-14-dev valgrind time dpkg-dev
 "
+WEB_PACKAGES="emscripten chromium"
+for option in "$@"; do
+  case $option in
+    --web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;
+    *) echo "install-deps: unknown option $option (--web is the only one)" >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for p in $PACKAGES; do
