@@ -5,9 +5,14 @@
 //
 // Little is kept: playing starts (and restarts after running dry) once
 // kStartMs is buffered, and anything beyond kMostMs is dropped, oldest first,
-// so that the sound is never more than about 50 ms behind the picture.
+// so that the sound is never more than about 50 ms behind the picture. The
+// page's clock (which paces the run) and the audio device's drift apart a
+// little, so the samples are played a hair faster or slower (at most
+// kMostNudge) to keep about kTargetMs buffered.
 const kStartMs = 25;
+const kTargetMs = 30;
 const kMostMs = 50;
+const kMostNudge = 0.002;
 const kReportEverySamples = sampleRate;  // once a second
 
 class ChipSound extends AudioWorkletProcessor {
@@ -17,6 +22,8 @@ class ChipSound extends AudioWorkletProcessor {
     this.read = 0;
     this.count = 0;
     this.start = Math.round(sampleRate * kStartMs / 1000);
+    this.target = Math.round(sampleRate * kTargetMs / 1000);
+    this.between = 0;  // how far playing is between ring[read] and the sample after it
     this.most = Math.round(sampleRate * kMostMs / 1000);
     this.playing = false;
     this.underruns = 0;
@@ -48,12 +55,19 @@ class ChipSound extends AudioWorkletProcessor {
     let i = 0;
     if (this.playing) {
       const ring = this.ring;
-      for (; i < out.length && this.count > 0; ++i) {
-        out[i] = ring[this.read];
-        this.read = (this.read + 1) % ring.length;
-        --this.count;
+      const off = (this.count - this.target) / this.target;
+      const step = 1 + Math.max(-kMostNudge, Math.min(kMostNudge, off * 4 * kMostNudge));
+      for (; i < out.length && this.count >= 2; ++i) {
+        const a = ring[this.read];
+        out[i] = a + (ring[(this.read + 1) % ring.length] - a) * this.between;
+        this.between += step;
+        while (this.between >= 1) {
+          this.between -= 1;
+          this.read = (this.read + 1) % ring.length;
+          --this.count;
+          ++this.played;
+        }
       }
-      this.played += i;
       if (i < out.length) {
         ++this.underruns;
         this.playing = false;

@@ -93,7 +93,24 @@ async function openPage(query) {
   return page;
 }
 
-// First, while nothing of the page is in the browser's cache.
+test('the start button starts the run with its sound, and the speaker keeps no more than about 50 ms', async (t) => {
+  const page = await openPage(`?seed=${kSeed}`);
+  await page.evaluate(`new Promise((ready) => {
+    const wait = () => (document.getElementById('start').disabled ? setTimeout(wait, 20) : ready());
+    wait();
+  })`);
+  assert.equal((await page.evaluate('amberTest.status()')).running, false, 'nothing runs before the button');
+  await page.click('#start');
+  await new Promise((r) => setTimeout(r, 3500));
+  const { speaker, virtualMs } = await page.evaluate('amberTest.status()');
+  assert.ok(virtualMs > 2500, `the run is at ${virtualMs} ms`);
+  assert.notEqual(speaker, null, 'the worklet reported');
+  assert.ok(speaker.played > 2 * kRate, `the speaker played ${speaker.played} samples`);
+  assert.ok(speaker.bufferedMs <= 50, `the speaker held ${speaker.bufferedMs} ms`);
+  assert.ok(speaker.underruns <= 1, `the speaker ran dry ${speaker.underruns} times`);
+  t.diagnostic(`speaker: ${JSON.stringify(speaker)}`);
+});
+
 test('the page plays on its own clock: a picture soon after loading, then virtual time at the pace of real time', async (t) => {
   const page = await openPage(`?seed=${kSeed}&autostart=1&sound=0`);
   let status;
