@@ -40,6 +40,7 @@ let framesDrawn = 0;
 let firstFrameAt = null; // performance.now() when the first picture was drawn
 let collected = null;    // a free run's sound since the last runTo: [{first, samples}]
 let speaker = null;      // the AudioWorkletNode, once sound has started
+let soundStarting = null;
 let speakerReport = null;
 
 // One turn of the event loop, without the clamping of nested timeouts.
@@ -129,15 +130,18 @@ requestAnimationFrame(animationFrame);
 // --- Sound ------------------------------------------------------------------
 
 // The audio context needs a gesture of the user's; it runs at the chip's rate.
-async function startSound() {
-  if (speaker || !soundWanted) return;
-  const audio = new AudioContext({ sampleRate: 49716, latencyHint: 'interactive' });
-  await audio.audioWorklet.addModule('sound-worklet.js');
-  const node = new AudioWorkletNode(audio, 'chip-sound', { numberOfInputs: 0, outputChannelCount: [1] });
-  node.port.onmessage = (e) => { speakerReport = e.data; };
-  node.connect(audio.destination);
-  await audio.resume();
-  speaker = node;
+// Started once, however many gestures come while it starts.
+function startSound() {
+  if (!soundWanted || soundStarting) return;
+  soundStarting = (async () => {
+    const audio = new AudioContext({ sampleRate: 49716, latencyHint: 'interactive' });
+    await audio.audioWorklet.addModule('sound-worklet.js');
+    const node = new AudioWorkletNode(audio, 'chip-sound', { numberOfInputs: 0, outputChannelCount: [1] });
+    node.port.onmessage = (e) => { speakerReport = e.data; };
+    node.connect(audio.destination);
+    await audio.resume();
+    speaker = node;
+  })().catch((e) => showProblem(`no sound: ${e.message}`));
 }
 
 // --- Keys -------------------------------------------------------------------

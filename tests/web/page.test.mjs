@@ -185,15 +185,20 @@ test('the page shows the native pictures at five moments and plays the spectrum\
 });
 
 test('the page takes the command line\'s options from its address and says which it cannot use', async () => {
-  const page = await openPage(`?seed=${kSeed}&to=3&sound=0&volume=11`);
-  const r = await page.evaluate('amberTest.runTo(10000000)');
-  assert.equal(r.ended, true, 'the run ended after the third step');
+  const page = await openPage(`?seed=${kSeed}&from=SpectrumScene&to=9&sound=0&volume=11`);
+  // Shown from the spectrum scene on, the same picture as the whole run's.
+  const before = await page.evaluate(`amberTest.runTo(${native.steps.SpectrumScene - 100})`);
+  assert.equal(before.width, 0, 'nothing is shown before the first step asked for');
+  const r = await page.evaluate('amberTest.runTo(52000)');
+  assertSamePicture('the picture at 52000 ms', r, native.shots.get(52000));
+  assert.equal(r.sound.count, 0, 'no sound with sound=0');
+  // The run ends right after step 9, the spectrum scene (and the program's
+  // ending, a few ms), where the native run goes on with the spinning sign.
+  const end = await page.evaluate('amberTest.runTo(10000000)');
+  assert.equal(end.ended, true, 'the run ended after step 9');
+  const stop = native.steps.SpinningSign;
+  assert.ok(end.virtualMs >= stop && end.virtualMs < stop + 50, `the run ended at ${end.virtualMs} ms, not just after ${stop} ms`);
   const status = await page.evaluate('amberTest.status()');
   assert.equal(status.exitCode, 0);
-  // It ended right after the zoomed title (and the program's ending, a few
-  // ms), where the native run goes on with the next step.
-  const end = native.steps.BarsAndTitle;
-  assert.ok(r.virtualMs >= end && r.virtualMs < end + 50, `the run ended at ${r.virtualMs} ms, not just after ${end} ms`);
-  assert.equal(r.sound.count, 0, 'no sound with sound=0');
   assert.deepEqual(status.problems, ['amber-horizon: volume: not an option of this page']);
 });
