@@ -21,6 +21,8 @@ namespace {
 // The run in progress, for the page's calls while it is suspended.
 amber::machine::Machine* gMachine = nullptr;
 amber::host::WebFrontEnd* gWeb = nullptr;
+constexpr std::size_t kKeyCodeSize = 32;
+char gKeyCode[kKeyCodeSize];
 // Where the last run ended, in virtual ms.
 double gEndedAtMs = 0;
 
@@ -83,8 +85,17 @@ EMSCRIPTEN_KEEPALIVE void amber_play_paced() {
   if (gWeb) gWeb->playPaced();
 }
 
-// Modifier bits: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock.
-EMSCRIPTEN_KEEPALIVE int amber_key_down(const char* code, int modifiers) {
+// A key pressed in the page: its KeyboardEvent.code is written into the
+// buffer that amber_key_code_buffer points at (ASCII, NUL-terminated; longer
+// codes are cut, and then name no key), then amber_key_down is called with
+// the modifier bits: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock.
+// Returns 1 when the key was the PC's. (The code comes in memory of our own,
+// not as an argument of the page's ccall: ccall, called while the run is
+// suspended, would take the run's completion for its own.)
+EMSCRIPTEN_KEEPALIVE char* amber_key_code_buffer() { return gKeyCode; }
+
+EMSCRIPTEN_KEEPALIVE int amber_key_down(int modifiers) {
+  gKeyCode[kKeyCodeSize - 1] = '\0';
   if (!gWeb || !gMachine) return 0;
   amber::host::PcModifiers m;
   m.shift = (modifiers & 1) != 0;
@@ -92,7 +103,7 @@ EMSCRIPTEN_KEEPALIVE int amber_key_down(const char* code, int modifiers) {
   m.alt = (modifiers & 4) != 0;
   m.capsLock = (modifiers & 8) != 0;
   m.numLock = (modifiers & 16) != 0;
-  return gWeb->keyDown(*gMachine, code, m) ? 1 : 0;
+  return gWeb->keyDown(*gMachine, gKeyCode, m) ? 1 : 0;
 }
 
 // The refresh on display: its RGBA pixels, size, count and virtual time.

@@ -150,7 +150,13 @@ document.addEventListener('keydown', (e) => {
   if (!running || ended || e.metaKey || e.code === 'F11' || e.code === 'F12') return;
   const bits = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
                (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0);
-  const taken = program.ccall('amber_key_down', 'number', ['string', 'number'], [e.code, bits]);
+  // Not through ccall: the run is suspended, and ccall would take this call
+  // for the run's own and hand it the run's completion.
+  const buffer = program._amber_key_code_buffer();
+  const code = e.code.slice(0, 31);
+  for (let i = 0; i < code.length; ++i) program.HEAPU8[buffer + i] = code.charCodeAt(i) & 0x7f;
+  program.HEAPU8[buffer + code.length] = 0;
+  const taken = program._amber_key_down(bits);
   // Browser shortcuts with Ctrl or Alt still work; the PC sees the key too.
   if (taken && !((e.ctrlKey || e.altKey) && e.code !== 'KeyC' && e.code !== 'Pause')) e.preventDefault();
 });

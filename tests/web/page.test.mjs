@@ -202,3 +202,16 @@ test('the page takes the command line\'s options from its address and says which
   assert.equal(status.exitCode, 0);
   assert.deepEqual(status.problems, ['amber-horizon: volume: not an option of this page']);
 });
+
+test('keys typed into the page reach the PC: Ctrl-C is its break key and ends the run', async () => {
+  const page = await openPage(`?seed=${kSeed}&sound=0`);
+  await page.evaluate('amberTest.runTo(1000)');
+  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', modifiers: 2, code: 'KeyC', key: 'c', windowsVirtualKeyCode: 67 });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers: 2, code: 'KeyC', key: 'c', windowsVirtualKeyCode: 67 });
+  // The program notices the break at its next console write, the first text screen's.
+  const r = await page.evaluate('amberTest.runTo(60000)');
+  assert.equal(r.ended, true, 'the break ended the run');
+  assert.ok(r.virtualMs >= native.steps.FirstTextScreen && r.virtualMs < native.steps.FirstTextScreen + 1000,
+            `the run ended at ${r.virtualMs} ms`);
+  assert.equal((await page.evaluate('amberTest.status()')).exitCode, 255);
+});
