@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/run_demo.h"
+#include "platform/host/common/frame_to_rgb.h"
 #include "platform/host/web/page_options.h"
 #include "platform/host/web/web_front_end.h"
 #include "platform/host/window/key_map.h"
@@ -179,21 +180,41 @@ TEST(WebFrontEnd, TheEndOfTheRunShowsTheLastPictureAndTellsThePage) {
   EXPECT_FALSE(r.web.awaitInput(r.machine()));
 }
 
-TEST(WebFrontEnd, TheRgbaOfThePictureOnDisplayIsItsDacColours) {
+TEST(WebFrontEnd, TheRgbaOfThePictureOnDisplayHasEachRowInTheDacColoursItWasDrawnIn) {
   WebRig r;
-  r.web.runFreeTo(20 * kNanosPerMilli);
-  r.machine().video().dac()[0] = {63, 0, 21};
-  r.page.onHold = [&] { r.web.playPaced(); };
-  r.machine().advance(30 * kNanosPerMilli);
+  r.web.playPaced();
+  machine::Machine& m = r.machine();
+  m.setVideoMode(0x12);  // 640x480x16: 525 lines a refresh, of which the last 480 show rows 0..479
+  for (int y = 0; y < 480; ++y) m.video().fillSpan(y, 0, 639, 1);
+  m.waitForRetrace();
+  // Colour 1 changes while the beam draws row 200.
+  const Nanos period = r.period();
+  m.advance(period * (525 - 480 + 200) / 525);
+  m.video().setDac(1, {0, 42, 0});
+  m.waitForRetrace();
+
   ASSERT_TRUE(r.web.hasShown());
+  const machine::Frame& frame = r.web.shown();
+  ASSERT_FALSE(frame.dacChanges.empty()) << "the change came between refreshes";
   const auto& rgba = r.web.shownRgba();
-  ASSERT_EQ(rgba.size(), static_cast<std::size_t>(r.web.shown().width * r.web.shown().height * 4));
-  // The blank text screen's corner shows colour 0.
-  ASSERT_EQ(r.web.shown().at(0, 0), 0);
-  EXPECT_EQ(rgba[0], 0xFF);
-  EXPECT_EQ(rgba[1], 0x00);
-  EXPECT_EQ(rgba[2], machine::Expand6To8(21));
-  EXPECT_EQ(rgba[3], 0xFF);
+  const host::RgbImage rgb = host::FrameToRgb(frame);
+  ASSERT_EQ(rgba.size(), static_cast<std::size_t>(frame.width * frame.height * 4));
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const auto i = static_cast<std::size_t>(y * frame.width + x);
+      const auto want = rgb.at(x, y);
+      ASSERT_EQ(rgba[i * 4], want[0]) << x << "," << y;
+      ASSERT_EQ(rgba[i * 4 + 1], want[1]) << x << "," << y;
+      ASSERT_EQ(rgba[i * 4 + 2], want[2]) << x << "," << y;
+      ASSERT_EQ(rgba[i * 4 + 3], 0xFF);
+    }
+  }
+  // Above the change the default blue, from it down the new green.
+  const auto row = [&](int y) { return static_cast<std::size_t>(y * frame.width) * 4; };
+  EXPECT_EQ(rgba[row(199) + 1], 0);
+  EXPECT_EQ(rgba[row(199) + 2], machine::Expand6To8(42));
+  EXPECT_EQ(rgba[row(200) + 1], machine::Expand6To8(42));
+  EXPECT_EQ(rgba[row(200) + 2], 0);
 }
 
 // The page's keys, by their KeyboardEvent.code, make the same BIOS buffer

@@ -4,47 +4,54 @@
 
 namespace amber::host {
 
-RgbImage FrameToRgb(const machine::Frame& frame) {
-  std::array<std::array<std::uint8_t, 3>, 256> lut{};
-  RgbImage out;
-  out.width = frame.width;
-  out.height = frame.height;
+namespace {
+
+// The frame's indices as colours of `Channels` bytes a pixel (R, G, B, and an
+// opaque alpha for four), each row in the DAC colours it was drawn in, into
+// out (room for the whole frame).
+template <std::size_t Channels>
+void PaintRows(const machine::Frame& frame, std::uint8_t* out) {
+  std::array<std::array<std::uint8_t, Channels>, 256> lut{};
   const auto width = static_cast<std::size_t>(std::max(frame.width, 0));
   const std::size_t count = width * static_cast<std::size_t>(std::max(frame.height, 0));
-  out.rgb.resize(count * 3);
   const std::size_t available = std::min(count, frame.pixels.size());
   machine::RowColours colours(frame);
   for (std::size_t start = 0; start < available; start += width) {
     if (colours.moveTo(static_cast<int>(start / width))) {
       for (std::size_t i = 0; i < lut.size(); ++i) {
         const machine::Rgb6 c = colours.colours()[i];
-        lut[i] = {machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b)};
+        lut[i][0] = machine::Expand6To8(c.r);
+        lut[i][1] = machine::Expand6To8(c.g);
+        lut[i][2] = machine::Expand6To8(c.b);
+        if constexpr (Channels == 4) lut[i][3] = 0xFF;
       }
     }
     const std::size_t end = std::min(start + width, available);
     for (std::size_t i = start; i < end; ++i) {
       const auto& c = lut[frame.pixels[i]];
-      out.rgb[i * 3] = c[0];
-      out.rgb[i * 3 + 1] = c[1];
-      out.rgb[i * 3 + 2] = c[2];
+      std::copy(c.begin(), c.end(), out + i * Channels);
     }
   }
+}
+
+std::size_t PixelCount(const machine::Frame& frame) {
+  return static_cast<std::size_t>(std::max(frame.width, 0)) * static_cast<std::size_t>(std::max(frame.height, 0));
+}
+
+}  // namespace
+
+RgbImage FrameToRgb(const machine::Frame& frame) {
+  RgbImage out;
+  out.width = frame.width;
+  out.height = frame.height;
+  out.rgb.assign(PixelCount(frame) * 3, 0);
+  PaintRows<3>(frame, out.rgb.data());
   return out;
 }
 
 void FrameToRgba(const machine::Frame& frame, std::vector<std::uint8_t>& rgba) {
-  std::array<std::array<std::uint8_t, 4>, 256> lut{};
-  for (std::size_t i = 0; i < lut.size(); ++i) {
-    const machine::Rgb6 c = frame.palette[i];
-    lut[i] = {machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b), 0xFF};
-  }
-  const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-  rgba.assign(count * 4, 0);
-  const std::size_t available = std::min(count, frame.pixels.size());
-  for (std::size_t i = 0; i < available; ++i) {
-    const auto& c = lut[frame.pixels[i]];
-    std::copy(c.begin(), c.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
-  }
+  rgba.assign(PixelCount(frame) * 4, 0);
+  PaintRows<4>(frame, rgba.data());
 }
 
 ImageSize AspectCorrectSize(int width, int height) {

@@ -48,6 +48,7 @@ void WebFrontEnd::presentFrame(const machine::Frame& frame) {
   pending_.number = frame.number;
   pending_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
   pending_.palette = frame.palette;
+  pending_.dacChanges.assign(frame.dacChanges.begin(), frame.dacChanges.end());
   hasPending_ = true;
 }
 
