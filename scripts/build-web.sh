@@ -48,7 +48,7 @@ adplug_src=$adplug/unpacked/source/src
 # 2. The generators, built natively.
 cmake -S . -B "$OUT/host-tools" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DAMBER_BUILD_TESTS=OFF -DAMBER_BUILD_BENCH=OFF >/dev/null
-cmake --build "$OUT/host-tools" --parallel "$JOBS" --target amber_fontgen amber_make_sbi
+cmake --build "$OUT/host-tools" --parallel "$JOBS" --target amber_fontgen amber_make_sbi orbix_painter
 
 # 3. The demo and its page.
 emcmake cmake -S . -B "$OUT/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -6,10 +6,12 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "driver/run_demo.h"
+#include "in_page_programs.h"
 #include "platform/emulated_pc.h"
 #include "platform/host/web/emscripten_page_link.h"
 #include "platform/host/web/page_options.h"
@@ -55,6 +57,18 @@ EMSCRIPTEN_KEEPALIVE int amber_run(const char* query, double freeToMs) {
   amber::machine::Machine& machine = pc.machine();
   pc.runtime().setStepRange({options.firstStep, options.lastStep});
   if (options.firstStep > 1) machine.setPresenting(false);
+  // The whole demo: the credits stay to be read, as in the window, five
+  // seconds and then until a key (ten seconds at most).
+  if (options.lastStep >= amber::FindDemoStep("CreditsScreen")) {
+    constexpr amber::machine::Nanos kSecond = amber::machine::kNanosPerSecond;
+    pc.runtime().setLastScreenHold({5 * kSecond, 10 * kSecond});
+  }
+  // The run directory of the page's own file system: the demo's data file is
+  // there already; the interpreter and the viewer are the page's own.
+  std::string why;
+  if (!amber::InstallInPagePrograms(pc.runtime(), "/", &why))
+    std::fprintf(stderr, "amber-horizon: no interlude viewer: %s\n", why.c_str());
+  setenv("COMSPEC", "/COMMAND", 1);
 
   amber::host::EmscriptenPageLink link;
   amber::host::WebFrontEnd web(link, {.sound = options.sound});

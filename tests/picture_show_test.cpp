@@ -19,6 +19,7 @@
 #include "screens/picture_show.h"
 #include "support/child_process.h"
 #include "support/interlude_dir.h"
+#include "support/interpreter_cases.h"
 #include "support/scratch_dir.h"
 #include "support/screen_script.h"
 #include "support/test_pc.h"
@@ -259,53 +260,11 @@ TEST(PictureShow, LooksTheInterpreterUpAfreshBeforeEachRun) {
 
 // --- Our command interpreter on its own ---------------------------------------
 
-struct InterpreterCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::vector<std::pair<std::string, std::string>> before;  // name, content (".exe": executable)
-  int status;                                                // -1: any failure
-  const char* output;                                        // exact output, or a message it contains
-  std::vector<std::pair<std::string, std::optional<std::string>>> after;
-};
 
-constexpr const char* kEchoArgs = "#!/bin/sh\nprintf '[%s]\\n' \"$@\"\n";
-
-const InterpreterCase kInterpreterCases[] = {
-    {"Renames", {"/C", "ren", "a", "c"}, {{"a", "A"}}, 0, "", {{"a", std::nullopt}, {"c", "A"}}},
-    {"RenameInAnyCase", {"/c", "REN", "a", "c"}, {{"a", "A"}}, 0, "", {{"a", std::nullopt}, {"c", "A"}}},
-    {"RenameSpeltOut", {"/C", "Rename", "a", "c"}, {{"a", "A"}}, 0, "", {{"c", "A"}}},
-    {"RenameMissingFile", {"/C", "ren", "x", "c"}, {{"a", "A"}}, -1, "File not found",
-     {{"a", "A"}, {"c", std::nullopt}}},
-    {"RenameOntoExistingFile", {"/C", "ren", "a", "b"}, {{"a", "A"}, {"b", "B"}}, -1,
-     "Duplicate file name or file not found", {{"a", "A"}, {"b", "B"}}},
-    {"RenameWithoutTarget", {"/C", "ren", "a"}, {{"a", "A"}}, -1, "Required parameter missing", {{"a", "A"}}},
-    {"RenameTooManyNames", {"/C", "ren", "a", "b", "c"}, {{"a", "A"}}, -1, "Too many parameters",
-     {{"a", "A"}, {"b", std::nullopt}}},
-    {"RenameOutOfTheDirectory", {"/C", "ren", "a", "../a"}, {{"a", "A"}}, -1, "Invalid parameter", {{"a", "A"}}},
-    {"RenameTakesNoWildcards", {"/C", "ren", "*", "c"}, {{"a", "A"}}, -1, "File not found",
-     {{"a", "A"}, {"c", std::nullopt}}},
-    {"RunsAProgramWithItsArgumentsAsData",
-     {"/C", "tool.exe", "$(touch pwned)", "*", ";touch", "pwned2", "`id`"},
-     {{"tool.exe", kEchoArgs}, {"a", "A"}}, 0, "[$(touch pwned)]\n[*]\n[;touch]\n[pwned2]\n[`id`]\n",
-     {{"pwned", std::nullopt}, {"pwned2", std::nullopt}}},
-    {"BareNameFindsTheExe", {"/C", "tool", "x"}, {{"tool.exe", kEchoArgs}}, 0, "[x]\n", {}},
-    {"ProgramStatusIsPassedOn", {"/C", "fail.exe"}, {{"fail.exe", "#!/bin/sh\nexit 3\n"}}, 3, "", {}},
-    {"MissingProgram", {"/C", "gifs.exe"}, {{"a", "A"}}, -1, "Bad command or file name", {}},
-    {"NoSearchOnThePath", {"/C", "sh", "-c", "touch pwned"}, {}, -1, "Bad command or file name",
-     {{"pwned", std::nullopt}}},
-    {"NoPathsToPrograms", {"/C", "/bin/sh", "-c", "touch pwned"}, {}, -1, "Bad command or file name",
-     {{"pwned", std::nullopt}}},
-    {"DataIsNeverRunAsAScript", {"/C", "data.exe"}, {{"data.exe", "touch pwned\n"}}, -1, "Error in EXE file",
-     {{"pwned", std::nullopt}}},
-    {"OnlyWithSlashC", {"ren", "a", "b"}, {{"a", "A"}}, -1, "/C", {{"a", "A"}, {"b", std::nullopt}}},
-};
-
-void PrintTo(const InterpreterCase& c, std::ostream* os) { *os << c.name; }
-
-class Interpreter : public ::testing::TestWithParam<InterpreterCase> {};
+class Interpreter : public ::testing::TestWithParam<testing::InterpreterCase> {};
 
 TEST_P(Interpreter, BehavesAsTheDosInterpreterDid) {
-  const InterpreterCase& c = GetParam();
+  const testing::InterpreterCase& c = GetParam();
   testing::ScratchDir dir("command");
   const fs::path interpreter = dir.path() / "COMMAND";
   fs::copy_file(fs::path(AMBER_SOURCE_DIR) / "data" / "command.sh", interpreter);
@@ -337,8 +296,8 @@ TEST_P(Interpreter, BehavesAsTheDosInterpreterDid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Interpreter, ::testing::ValuesIn(kInterpreterCases),
-                         [](const ::testing::TestParamInfo<InterpreterCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Interpreter, ::testing::ValuesIn(testing::kInterpreterCases),
+                         [](const ::testing::TestParamInfo<testing::InterpreterCase>& p) { return p.param.name; });
 
 // --- Our picture viewer -----------------------------------------------------------
 

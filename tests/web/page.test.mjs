@@ -8,7 +8,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, statSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, statSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -22,10 +22,6 @@ const pageDir = resolve(process.env.AMBER_WEB_PAGE || join(root, 'build-web/page
 const runDir = resolve(process.env.AMBER_RUN_DIR || join(root, 'build/run'));
 
 const kSeed = 7;
-// One moment of each kind of screen: the zoomed title (640x480x16), a text
-// screen (720x400), the spectrum (640x480x16, with sound), the plasma and
-// the noise (320x200x256).
-const kShotTimes = [9000, 42000, 52000, 78000, 110000];
 const kRate = 49716;
 
 let server;
@@ -33,31 +29,51 @@ let browser;
 let native;  // the native run: shots by time, WAV samples, the steps' start times
 let scratch;
 
-// The native program's headless run with the same seed, from its run
-// directory, without a command interpreter (so the interlude's viewer is
-// passed over, as in the page).
-function runNative() {
-  const out = join(scratch, 'native');
-  const args = ['--headless', '--seed', String(kSeed), '--quiet', '--wav', join(scratch, 'native.wav'),
-                '--trace', join(scratch, 'native.jsonl')];
-  for (const t of kShotTimes) args.push('--screenshot-at', `${t}:${out}-${t}.png`);
-  const env = { ...process.env };
-  delete env.COMSPEC;
-  const r = spawnSync(join(runDir, 'amber-horizon'), args, { cwd: runDir, env, encoding: 'utf8' });
+// The native program's headless run with the same seed, from a copy of its
+// run directory (the interlude renames the viewer there), its interpreter
+// named by COMSPEC as the play command names it.
+function runNative(args) {
+  const env = { ...process.env, COMSPEC: join(scratch, 'run', 'COMMAND') };
+  const r = spawnSync(join(scratch, 'run', 'amber-horizon'), ['--headless', '--seed', String(kSeed), '--quiet', ...args],
+                      { cwd: join(scratch, 'run'), env, encoding: 'utf8' });
   assert.equal(r.status, 0, `the native run failed: ${r.stderr}`);
+}
+
+// Where the native run's steps began, and its viewer's requests, from its trace.
+function readTrace(path) {
   const steps = {};
-  for (const line of readFileSync(join(scratch, 'native.jsonl'), 'utf8').split('\n')) {
-    if (!line.includes('"step"')) continue;
+  const puts = [];
+  for (const line of readFileSync(path, 'utf8').split('\n')) {
+    if (!line.includes('"step"') && !line.includes('"guest"')) continue;
     const e = JSON.parse(line);
-    if (!(e.name in steps)) steps[e.name] = e.t;
+    if (e.ev === 'step' && !(e.name in steps)) steps[e.name] = e.t;
+    if (e.ev === 'guest' && e.op === 'put') puts.push(e.t);
   }
-  const shots = new Map(kShotTimes.map((t) => [t, decodePng(readFileSync(`${out}-${t}.png`))]));
-  return { shots, wav: readWav(readFileSync(join(scratch, 'native.wav'))), steps };
+  return { steps, puts };
+}
+
+// One moment of each kind of screen: the zoomed title (640x480x16), a text
+// screen (720x400), the spectrum (640x480x16, with sound), the plasma
+// (320x200x256), the interlude's viewer fading its second picture in, and the
+// noise after it.
+function shotTimes({ steps, puts }) {
+  assert.ok(puts.length >= 2, 'the native viewer put its pictures on the screen');
+  return [9000, 42000, 52000, 78000, Math.round(puts[1]) + 120, Math.round(steps.NoiseScene) + 3000];
+}
+
+function nativeRun() {
+  cpSync(runDir, join(scratch, 'run'), { recursive: true });
+  runNative(['--wav', join(scratch, 'native.wav'), '--trace', join(scratch, 'native.jsonl')]);
+  const trace = readTrace(join(scratch, 'native.jsonl'));
+  const times = shotTimes(trace);
+  runNative(times.flatMap((t) => ['--screenshot-at', `${t}:${join(scratch, `native-${t}.png`)}`]));
+  const shots = new Map(times.map((t) => [t, decodePng(readFileSync(join(scratch, `native-${t}.png`)))]));
+  return { times, shots, wav: readWav(readFileSync(join(scratch, 'native.wav'))), steps: trace.steps };
 }
 
 before(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'amber-web-test-'));
-  native = runNative();
+  native = nativeRun();
   server = await serveFolder(pageDir);
   browser = await launchChromium();
 });
@@ -134,7 +150,7 @@ test('the page plays on its own clock: a picture soon after loading, then virtua
   t.diagnostic(`pace ${pace.toFixed(3)}, ${b.framesDrawn - a.framesDrawn} pictures drawn in ${(b.wall - a.wall).toFixed(0)} ms`);
 });
 
-test('the page shows the native pictures at five moments and plays the spectrum\'s sixty notes on time', async (t) => {
+test('the page shows the native pictures at six moments, the interlude\'s among them, and plays the spectrum\'s sixty notes on time', async (t) => {
   const page = await openPage(`?seed=${kSeed}`);
   const spectrumFrom = native.steps.SpectrumScene;
   const spectrumTo = native.steps.SpinningSign;
@@ -142,7 +158,7 @@ test('the page shows the native pictures at five moments and plays the spectrum\
 
   // The moments to stop at, in order: the shots, and the spectrum scene's
   // edges, between which the sound is kept.
-  const stops = [...kShotTimes.map((ms) => ({ ms, shot: true })),
+  const stops = [...native.times.map((ms) => ({ ms, shot: true })),
                  { ms: spectrumFrom - 50, soundFrom: true }, { ms: spectrumTo + 50, soundTo: true }]
     .sort((a, b) => a.ms - b.ms);
   const sound = [];

@@ -29,15 +29,38 @@ std::optional<GuestChannel> GuestChannel::FromEnvironment() {
   return GuestChannel(static_cast<int>(fd));
 }
 
-std::optional<std::vector<std::uint8_t>> GuestChannel::call(MessageWriter& request, Request type) {
-  const std::vector<std::uint8_t>& bytes = request.framed();
+GuestChannel GuestChannel::InProcess(Exchange exchange) { return GuestChannel(std::move(exchange)); }
+
+bool GuestChannel::send(const std::vector<std::uint8_t>& bytes) {
+  if (exchange_) {
+    const std::vector<std::uint8_t> reply = exchange_(bytes);
+    framer_.add(reply.data(), reply.size());
+    return true;
+  }
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
+    if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+bool GuestChannel::receive() {
+  if (exchange_) return false;  // every reply came with its request
+  std::uint8_t buffer[256];
+  for (;;) {
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    framer_.add(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> GuestChannel::call(MessageWriter& request, Request type) {
+  if (!send(request.framed())) return std::nullopt;
   for (;;) {
     if (auto reply = framer_.next()) {
       if (reply->size() < 2 || (*reply)[0] != (static_cast<std::uint8_t>(type) | amber::guest::kReplyBit) ||
@@ -45,12 +68,7 @@ std::optional<std::vector<std::uint8_t>> GuestChannel::call(MessageWriter& reque
         return std::nullopt;
       return std::vector<std::uint8_t>(reply->begin() + 2, reply->end());
     }
-    if (framer_.broken()) return std::nullopt;
-    std::uint8_t buffer[256];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    framer_.add(buffer, static_cast<std::size_t>(n));
+    if (framer_.broken() || !receive()) return std::nullopt;
   }
 }
 

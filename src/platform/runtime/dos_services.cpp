@@ -93,7 +93,7 @@ std::int16_t Exec(std::string_view program, std::string_view commandTail) {
   std::vector<std::string> args = SplitOnBlanks(commandTail);
   args.insert(args.begin(), path);
 
-  const runtime::ChildRunResult run = runtime::RunChildToItsEnd(CurrentRuntime(), path, args);
+  const runtime::ChildRunResult run = CurrentRuntime().runProgram(path, args);
   // A stop while the child ran ends the program now, as it would have at the
   // next refresh without the child.
   if (run.stopped) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/machine/machine.h"
+#include "platform/runtime/child_run.h"
 #include "platform/runtime/runtime.h"
 
 namespace amber::runtime {
@@ -82,6 +83,16 @@ class Runtime {
   void swapVectors() { vectorsSwapped_ = !vectorsSwapped_; }
   bool vectorsSwapped() const { return vectorsSwapped_; }
 
+  // How Exec runs a program (args[0] is its own name). Unset, as a child
+  // process of the host's (RunChildToItsEnd); a host that has no processes
+  // (a web page) puts its own in place.
+  using ProgramRunner =
+      std::function<ChildRunResult(Runtime& rt, const std::string& path, const std::vector<std::string>& args)>;
+  void setProgramRunner(ProgramRunner runner) { programRunner_ = std::move(runner); }
+  ChildRunResult runProgram(const std::string& path, const std::vector<std::string>& args) {
+    return programRunner_ ? programRunner_(*this, path, args) : RunChildToItsEnd(*this, path, args);
+  }
+
  private:
   void putChar(char ch);
   void newLine();
@@ -98,6 +109,7 @@ class Runtime {
   bool vectorsSwapped_ = false;
   StepRange stepRange_;
   LastScreenHold lastScreenHold_;
+  ProgramRunner programRunner_;
   int currentStep_ = 0;
   std::string currentStepName_;
   std::string pendingLine_;
