@@ -68,7 +68,7 @@ function nativeRun() {
   const times = shotTimes(trace);
   runNative(times.flatMap((t) => ['--screenshot-at', `${t}:${join(scratch, `native-${t}.png`)}`]));
   const shots = new Map(times.map((t) => [t, decodePng(readFileSync(join(scratch, `native-${t}.png`)))]));
-  return { times, shots, wav: readWav(readFileSync(join(scratch, 'native.wav'))), steps: trace.steps };
+  return { times, shots, wav: readWav(readFileSync(join(scratch, 'native.wav'))), steps: trace.steps, puts: trace.puts };
 }
 
 before(async () => {
@@ -219,11 +219,27 @@ test('the page takes the command line\'s options from its address and says which
   assert.deepEqual(status.problems, ['amber-horizon: volume: not an option of this page']);
 });
 
+async function typeKey(page, { code, key, keyCode, modifiers = 0 }) {
+  for (const type of ['keyDown', 'keyUp'])
+    await page.send('Input.dispatchKeyEvent', { type, modifiers, code, key, windowsVirtualKeyCode: keyCode });
+}
+
+test('a key typed into the page ends the viewer\'s show, as the prompt promises', async () => {
+  const page = await openPage(`?seed=${kSeed}&sound=0`);
+  const showing = native.puts[0] + 1000;
+  const before = await page.evaluate(`amberTest.runTo(${showing})`);
+  assert.equal(`${before.width}x${before.height}`, '320x200', 'the viewer shows its first picture');
+  await typeKey(page, { code: 'Space', key: ' ', keyCode: 32 });
+  // The picture fades out and the text screen comes back, long before the
+  // picture's three seconds are up.
+  const after = await page.evaluate(`amberTest.runTo(${showing + 1000})`);
+  assert.equal(`${after.width}x${after.height}`, '720x400', 'the show ended: text mode again');
+});
+
 test('keys typed into the page reach the PC: Ctrl-C is its break key and ends the run', async () => {
   const page = await openPage(`?seed=${kSeed}&sound=0`);
   await page.evaluate('amberTest.runTo(1000)');
-  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', modifiers: 2, code: 'KeyC', key: 'c', windowsVirtualKeyCode: 67 });
-  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers: 2, code: 'KeyC', key: 'c', windowsVirtualKeyCode: 67 });
+  await typeKey(page, { code: 'KeyC', key: 'c', keyCode: 67, modifiers: 2 });
   // The program notices the break at its next console write, the first text screen's.
   const r = await page.evaluate('amberTest.runTo(60000)');
   assert.equal(r.ended, true, 'the break ended the run');
