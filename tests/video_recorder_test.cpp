@@ -27,15 +27,10 @@ namespace fs = std::filesystem;
 using host::VideoRecorder;
 using machine::Nanos;
 
+// One refresh of the 640x480 mode, the longest a refresh lasts.
 constexpr double kFrameSeconds = 1001.0 / 60000.0;
 
 double Seconds(Nanos t) { return static_cast<double>(t) * 1e-9; }
-
-std::int64_t FramesFor(Nanos duration) {
-  std::int64_t n = 0;
-  while (VideoRecorder::FrameTime(n) < duration) ++n;
-  return n;
-}
 
 std::vector<std::string> FilesIn(const fs::path& dir) {
   std::vector<std::string> names;
@@ -121,13 +116,16 @@ TEST(VideoRecorder, RecordsTheSpectrumSceneWithPictureAndSoundInStep) {
   EXPECT_LT(r.firstBars - r.start, 200 * machine::kNanosPerMilli);
   EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"DOCGUTFZ.SBI", "spectrum.mp4"}));
 
-  const auto video = testing::Probe(r.path, "v:0", "codec_name,width,height,r_frame_rate,nb_read_frames");
+  const auto video =
+      testing::Probe(r.path, "v:0", "codec_name,width,height,pix_fmt,color_space,color_range,color_primaries,color_transfer");
   EXPECT_EQ(video.at("codec_name"), "h264");
   EXPECT_EQ(video.at("width"), "1280");
   EXPECT_EQ(video.at("height"), "960");
-  EXPECT_EQ(video.at("r_frame_rate"), "60000/1001");
-  const std::int64_t frames = FramesFor(r.end - r.start);
-  EXPECT_EQ(std::stoll(video.at("nb_read_frames")), frames);
+  EXPECT_EQ(video.at("pix_fmt"), "yuv420p");
+  EXPECT_EQ(video.at("color_space"), "bt709");
+  EXPECT_EQ(video.at("color_range"), "tv");
+  EXPECT_EQ(video.at("color_primaries"), "bt709");
+  EXPECT_EQ(video.at("color_transfer"), "bt709");
   const auto sound = testing::Probe(r.path, "a:0", "codec_name,sample_rate,channels");
   EXPECT_EQ(sound.at("codec_name"), "aac");
   EXPECT_EQ(sound.at("sample_rate"), "48000");
@@ -135,14 +133,15 @@ TEST(VideoRecorder, RecordsTheSpectrumSceneWithPictureAndSoundInStep) {
   const double duration = std::stod(testing::Probe(r.path, "", "duration").at("duration"));
   EXPECT_NEAR(duration, Seconds(r.end - r.start), kFrameSeconds);
 
-  // Where the bars first show in the file: the first output frame at or after
-  // the refresh that first showed them.
+  // Where the bars first show in the file: at the refresh that first showed
+  // them.
   const auto pictures = testing::DecodeLuma(r.path, (dir.path() / "picture.raw").string(), 320, 240);
-  ASSERT_EQ(static_cast<std::int64_t>(pictures.size()), frames);
+  const auto frames = testing::VideoFrames(r.path);
+  ASSERT_EQ(pictures.size(), frames.size());
   const auto shown = std::find_if(pictures.begin(), pictures.end(), [](const auto& p) { return BarsShown(p); });
   ASSERT_NE(shown, pictures.end());
-  const std::int64_t barsFrame = shown - pictures.begin();
-  EXPECT_EQ(barsFrame, FramesFor(r.firstBars - r.start));
+  const double barsInFile = frames[static_cast<std::size_t>(shown - pictures.begin())].time;
+  EXPECT_NEAR(barsInFile, Seconds(r.firstBars - r.start), 0.001);
 
   // Where the first note starts in the file's sound.
   constexpr int kRate = 48000;
@@ -158,7 +157,6 @@ TEST(VideoRecorder, RecordsTheSpectrumSceneWithPictureAndSoundInStep) {
   EXPECT_NEAR(noteInFile, Seconds(r.firstKeyOn - r.start), kFrameSeconds);
   // So, in the file, the note starts within a frame of where the machine put
   // it relative to the bars.
-  const double barsInFile = static_cast<double>(barsFrame) * kFrameSeconds;
   EXPECT_NEAR(noteInFile - barsInFile, Seconds(r.firstKeyOn - r.firstBars), 2 * kFrameSeconds);
 }
 
@@ -189,7 +187,7 @@ void Paint(machine::Machine& m, int biosMode) {
 TEST(VideoRecorder, EveryModeFillsThePictureWithWholePixels) {
   const ModeCase cases[] = {
       {"640x480", machine::kMode640x480x16, 2, 2},
-      {"320x200", machine::kMode320x200x256, 4, 5},
+      {"320x200", machine::kMode320x200x256, 4, 4},
       {"text", machine::kModeText80x25, 16, 38},
   };
   testing::ScratchDir dir("video-modes");
@@ -201,10 +199,11 @@ TEST(VideoRecorder, EveryModeFillsThePictureWithWholePixels) {
   machine::Machine& m = t.machine();
   m.setFrontEnd(recorder.get());
   constexpr Nanos kSegment = 400 * machine::kNanosPerMilli;
-  std::vector<Nanos> middles;
+  std::vector<Nanos> starts, middles;
   for (const ModeCase& c : cases) {
     m.setVideoMode(c.biosMode);
     Paint(m, c.biosMode);
+    starts.push_back(m.now());
     middles.push_back(m.now() + kSegment / 2);
     m.advance(kSegment);
   }
@@ -214,11 +213,16 @@ TEST(VideoRecorder, EveryModeFillsThePictureWithWholePixels) {
   ASSERT_TRUE(recorder->ok()) << recorder->error();
 
   const auto pictures = testing::DecodeLuma(path, (dir.path() / "picture.raw").string(), 1280, 960);
+  const auto frames = testing::VideoFrames(path);
+  ASSERT_EQ(pictures.size(), frames.size());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const ModeCase& c = cases[i];
     SCOPED_TRACE(c.name);
-    const auto n = static_cast<std::size_t>(FramesFor(middles[i] - recorder->startTime()));
-    ASSERT_LT(n, pictures.size());
+    // Each mode's picture starts with a keyframe.
+    const std::size_t first = testing::FrameShownAt(frames, Seconds(starts[i] - recorder->startTime())) + 1;
+    ASSERT_LT(first, frames.size());
+    EXPECT_TRUE(frames[first].key);
+    const std::size_t n = testing::FrameShownAt(frames, Seconds(middles[i] - recorder->startTime()));
     const auto& p = pictures[n];
     auto at = [&](int x, int y) { return static_cast<int>(p[static_cast<std::size_t>(y * 1280 + x)]); };
     // Green (0,170,0) and the light mark (white, or light grey in text mode)

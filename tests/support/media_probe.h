@@ -114,6 +114,66 @@ inline std::vector<std::vector<std::uint8_t>> DecodeLuma(const std::string& path
   return frames;
 }
 
+// The picture as 8-bit RGB at the stream's own size, every frame in
+// presentation order, converted as a player that honours the stream's colour
+// tags does (with the matrix the stream is tagged with, and rounded as
+// exactly as swscale can: its fast path alone is up to 2 levels off).
+inline std::vector<std::vector<std::uint8_t>> DecodeRgb(const std::string& path, const std::string& rawPath,
+                                                         int width, int height) {
+  const ToolRun r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:v:0", "-vf",
+                             "scale=flags=accurate_rnd+full_chroma_int,format=rgb24",
+                             "-fps_mode", "passthrough", "-f", "rawvideo", rawPath});
+  if (r.status != 0) throw std::runtime_error("ffmpeg could not decode the picture of " + path + ": " + r.output);
+  const std::vector<std::uint8_t> all = ReadAll(rawPath);
+  const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::size_t at = 0; at + frameBytes <= all.size(); at += frameBytes)
+    frames.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
+                        all.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
+  return frames;
+}
+
+// A picture file (PNG) as 8-bit RGB.
+inline std::vector<std::uint8_t> ReadImageRgb(const std::string& path, const std::string& rawPath) {
+  const ToolRun r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", rawPath});
+  if (r.status != 0) throw std::runtime_error("ffmpeg could not read " + path + ": " + r.output);
+  return ReadAll(rawPath);
+}
+
+// One video frame as ffprobe sees it: when it is shown, in seconds, and
+// whether it is a keyframe.
+struct VideoFrame {
+  double time = 0;
+  bool key = false;
+};
+
+// Every video frame of the file, in presentation order.
+inline std::vector<VideoFrame> VideoFrames(const std::string& path) {
+  const ToolRun r = RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "frame=pts_time,key_frame", "-of", "csv=p=0", path});
+  if (r.status != 0) throw std::runtime_error("ffprobe failed on " + path + ": " + r.output);
+  std::vector<VideoFrame> frames;
+  std::size_t pos = 0;
+  while (pos < r.output.size()) {
+    const std::size_t nl = r.output.find('\n', pos);
+    const std::string line = r.output.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? r.output.size() : nl + 1;
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    // Fields come in ffprobe's order: key_frame, then pts_time.
+    frames.push_back({std::stod(line.substr(comma + 1)), line.substr(0, comma) == "1"});
+  }
+  return frames;
+}
+
+// The frame on show at `seconds`: the last one that starts at or before it.
+inline std::size_t FrameShownAt(const std::vector<VideoFrame>& frames, double seconds) {
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].time <= seconds) shown = i;
+  return shown;
+}
+
 // The sound as 16-bit mono samples at `rate`.
 inline std::vector<std::int16_t> DecodeSound(const std::string& path, const std::string& rawPath, int rate) {
   const ToolRun r = RunTool({"ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar",

@@ -1,8 +1,11 @@
 #include "platform/host/outputs/pipe_pump.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +51,19 @@ class SigpipeBlocked {
   bool raised_ = false;
 };
 
-// One non-blocking write; `error` gets the reason when it fails.
+// Spare buffers kept for the next chunks, so that a stream of pictures of one
+// size comes out of the same few blocks of memory.
+constexpr std::size_t kSpares = 4;
+// Chunks in a pipe are looked at (which holds up the reader a moment) when a
+// new chunk needs memory, or when this many have gathered.
+constexpr std::size_t kMostInPipe = 64;
+
+// One non-blocking write, by reference: the pipe takes the pages of `data`
+// themselves. `error` gets the reason when it fails.
 Write WriteSome(int fd, const std::uint8_t* data, std::size_t size, std::size_t& done, int& error) {
   SigpipeBlocked guard;
-  const ssize_t n = ::write(fd, data + done, size - done);
+  iovec part{const_cast<std::uint8_t*>(data + done), size - done};
+  const ssize_t n = ::vmsplice(fd, &part, 1, SPLICE_F_NONBLOCK);
   if (n >= 0) {
     done += static_cast<std::size_t>(n);
     return Write::Progress;
@@ -65,7 +77,12 @@ Write WriteSome(int fd, const std::uint8_t* data, std::size_t size, std::size_t&
 
 }  // namespace
 
-PipePump::PipePump(int pictureFd, int soundFd) : picture_{pictureFd, "picture", {}}, sound_{soundFd, "sound", {}} {}
+PipePump::PipePump(int pictureFd, int soundFd) {
+  picture_.fd = pictureFd;
+  picture_.what = "picture";
+  sound_.fd = soundFd;
+  sound_.what = "sound";
+}
 
 bool PipePump::fail(std::string message) {
   if (error_.empty()) error_ = std::move(message);
@@ -74,42 +91,66 @@ bool PipePump::fail(std::string message) {
 
 bool PipePump::flush(Stream& s) {
   int err = 0;
+  // A pipe found full is asked first whether it has room again, which does
+  // not hold up the reader as a write does.
+  if (s.full && !s.chunks.empty()) {
+    pollfd room{s.fd, POLLOUT, 0};
+    if (::poll(&room, 1, 0) == 0) return true;
+  }
+  s.full = false;
   while (!s.chunks.empty()) {
-    const std::vector<std::uint8_t>& front = s.chunks.front();
+    std::vector<std::uint8_t>& front = s.chunks.front();
     const std::size_t before = s.sentOfFront;
     const Write r = WriteSome(s.fd, front.data(), front.size(), s.sentOfFront, err);
     s.queued -= s.sentOfFront - before;
-    if (r == Write::Full) return true;
+    s.putInPipe += s.sentOfFront - before;
+    if (r == Write::Full) {
+      s.full = true;
+      break;
+    }
     if (r == Write::Failed)
       return fail(err == EPIPE ? std::string("the encoder stopped taking its ") + s.what
                                : std::string("cannot write the ") + s.what + " to the encoder: " + std::strerror(err));
     if (s.sentOfFront == front.size()) {
+      s.inPipe.push_back({s.putInPipe, std::move(front)});
       s.chunks.pop_front();
       s.sentOfFront = 0;
     }
   }
+  if (s.inPipe.size() > kMostInPipe) release(s);
   return true;
+}
+
+void PipePump::release(Stream& s) {
+  if (s.inPipe.empty()) return;
+  int unread = 0;
+  if (::ioctl(s.fd, FIONREAD, &unread) != 0) return;
+  const std::uint64_t read = s.putInPipe - static_cast<std::uint64_t>(unread);
+  while (!s.inPipe.empty() && s.inPipe.front().end <= read) {
+    if (s.spare.size() < kSpares) s.spare.push_back(std::move(s.inPipe.front().chunk));
+    s.inPipe.pop_front();
+  }
 }
 
 bool PipePump::send(Stream& s, const std::uint8_t* data, std::size_t size) {
   if (failed()) return false;
-  std::size_t done = 0;
-  if (s.chunks.empty()) {
-    // Straight into the pipe while it has room; only the rest is copied.
-    int err = 0;
-    Write r = Write::Progress;
-    while (done < size && (r = WriteSome(s.fd, data, size, done, err)) == Write::Progress) {
+  if (size > 0) {
+    // A spare block big enough, or new memory.
+    std::vector<std::uint8_t> chunk;
+    auto fitting = [&] {
+      return std::find_if(s.spare.begin(), s.spare.end(), [&](const auto& v) { return v.capacity() >= size; });
+    };
+    if (fitting() == s.spare.end()) release(s);
+    const auto fits = fitting();
+    if (fits != s.spare.end()) {
+      chunk = std::move(*fits);
+      s.spare.erase(fits);
     }
-    if (r == Write::Failed) {
-      s.queued += size - done;  // counted so the failure is not mistaken for progress
-      return fail(err == EPIPE ? std::string("the encoder stopped taking its ") + s.what
-                               : std::string("cannot write the ") + s.what + " to the encoder: " + std::strerror(err));
-    }
+    chunk.assign(data, data + size);
+    s.chunks.push_back(std::move(chunk));
+    s.queued += size;
   }
-  if (done < size) {
-    s.chunks.emplace_back(data + done, data + size);
-    s.queued += size - done;
-  }
+  if (!flush(s)) return false;
   Stream& other = &s == &picture_ ? sound_ : picture_;
   if (!flush(other)) return false;
   return queuedBytes() <= queueLimit_ || waitUntilQueued(queueLimit_);
@@ -118,19 +159,26 @@ bool PipePump::send(Stream& s, const std::uint8_t* data, std::size_t size) {
 bool PipePump::sendPicture(const std::uint8_t* data, std::size_t size) { return send(picture_, data, size); }
 bool PipePump::sendSound(const std::uint8_t* data, std::size_t size) { return send(sound_, data, size); }
 
-bool PipePump::waitUntilQueued(std::size_t limit) {
+bool PipePump::waitUntilQueued(std::size_t limit, bool read) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastProgress = Clock::now();
+  auto unread = [this] { return picture_.inPipe.size() + sound_.inPipe.size(); };
   for (;;) {
     const std::size_t before = queuedBytes();
+    const std::size_t unreadBefore = unread();
     if (!flush(picture_) || !flush(sound_)) return false;
-    if (queuedBytes() <= limit) return true;
-    if (queuedBytes() < before) lastProgress = Clock::now();
+    release(picture_);
+    release(sound_);
+    if (queuedBytes() <= limit && (!read || unread() == 0)) return true;
+    if (queuedBytes() < before || unread() < unreadBefore) lastProgress = Clock::now();
     pollfd fds[2];
     nfds_t n = 0;
     for (Stream* s : {&picture_, &sound_})
       if (s->queued > 0) fds[n++] = {s->fd, POLLOUT, 0};
-    const auto slice = troubleCheck_ ? std::min(checkEvery_, stallLimit_) : stallLimit_;
+    // Nothing can be written: the reader's progress shows only in the pipes
+    // emptying, so look again soon.
+    auto slice = troubleCheck_ ? std::min(checkEvery_, stallLimit_) : stallLimit_;
+    if (n == 0) slice = std::min(slice, std::chrono::milliseconds(1));
     const int r = ::poll(fds, n, static_cast<int>(slice.count()));
     if (r < 0 && errno != EINTR) return fail(std::string("cannot wait for the encoder: ") + std::strerror(errno));
     if (r != 0) continue;
@@ -142,6 +190,6 @@ bool PipePump::waitUntilQueued(std::size_t limit) {
   }
 }
 
-bool PipePump::drain() { return !failed() && waitUntilQueued(0); }
+bool PipePump::drain() { return !failed() && waitUntilQueued(0, true); }
 
 }  // namespace amber::host

@@ -19,6 +19,12 @@ namespace amber::host {
 // is waiting, which keeps memory bounded when the reader is slower than the
 // machine. Only one thread, no locks.
 //
+// What is queued goes into the pipes by reference (vmsplice), not copied a
+// second time: the pipe holds the queue's own memory until the reader has
+// read it, and only then is that memory let go or used again. A picture of
+// 1.8 MB costs the kernel one copy (the reader's), not two and the pages to
+// hold it.
+//
 // A write to a pipe whose reader has gone is an error, not a SIGPIPE.
 class PipePump {
  public:
@@ -29,7 +35,7 @@ class PipePump {
   // the queues to shrink. False once the pump has failed (see error()).
   bool sendPicture(const std::uint8_t* data, std::size_t size);
   bool sendSound(const std::uint8_t* data, std::size_t size);
-  // Waits until everything queued is in the pipes.
+  // Waits until the reader has read everything queued.
   bool drain();
 
   bool failed() const { return !error_.empty(); }
@@ -49,19 +55,30 @@ class PipePump {
   }
 
  private:
+  struct InPipe {
+    std::uint64_t end;  // the stream's byte count at the chunk's end
+    std::vector<std::uint8_t> chunk;
+  };
   struct Stream {
-    int fd;
-    const char* what;
-    std::deque<std::vector<std::uint8_t>> chunks;
+    int fd = -1;
+    const char* what = "";
+    std::deque<std::vector<std::uint8_t>> chunks;  // not yet in the pipe
     std::size_t sentOfFront = 0;
     std::size_t queued = 0;
+    bool full = false;  // the last write found no room
+    std::deque<InPipe> inPipe;  // in the pipe, not yet all read
+    std::uint64_t putInPipe = 0;
+    std::vector<std::vector<std::uint8_t>> spare;  // memory to use again
   };
 
   bool send(Stream& s, const std::uint8_t* data, std::size_t size);
   // Writes from the stream's queue until its pipe is full or the queue empty.
   bool flush(Stream& s);
-  // Writes and waits until at most `limit` bytes are queued.
-  bool waitUntilQueued(std::size_t limit);
+  // Lets go of the chunks the reader has read.
+  void release(Stream& s);
+  // Writes and waits until at most `limit` bytes are queued; with `read`,
+  // also until the reader has read everything.
+  bool waitUntilQueued(std::size_t limit, bool read = false);
   bool fail(std::string message);
 
   Stream picture_;

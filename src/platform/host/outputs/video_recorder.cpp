@@ -1,5 +1,7 @@
 #include "platform/host/outputs/video_recorder.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -23,48 +25,69 @@ std::int64_t SampleIndex(Nanos t) {
   return t / machine::kNanosPerSecond * kRate + t % machine::kNanosPerSecond * kRate / machine::kNanosPerSecond;
 }
 
+// A span of virtual time in the picture stream's ticks, rounded down.
+std::int64_t Ticks(Nanos span) {
+  if (span <= 0) return 0;
+  return span / machine::kNanosPerSecond * PictureStream::kTicksPerSecond +
+         span % machine::kNanosPerSecond * PictureStream::kTicksPerSecond / machine::kNanosPerSecond;
+}
+
 Nanos SampleTime(std::int64_t k) {
   const std::int64_t seconds = k / kRate;
   const std::int64_t rest = k % kRate;
   return seconds * machine::kNanosPerSecond + (rest * machine::kNanosPerSecond + kRate - 1) / kRate;
 }
 
-constexpr std::size_t kQueueLimit = std::size_t{16} << 20;
+// A few pictures: enough to carry the picture through ffmpeg's opening of
+// the sound input and its encoder's delay.
+constexpr std::size_t kQueueLimit = std::size_t{24} << 20;
 
-// Black before the first refresh; the size only has to be 4:3.
-constexpr int kBlackWidth = 640;
-constexpr int kBlackHeight = 480;
+// The held frame at the end shows from one frame of the 640x480 mode's rate
+// before the end, the length ffmpeg gives a video's last frame.
+constexpr Nanos kLastFrameLength = 1001 * machine::kNanosPerSecond / 60000;
+
+// ffmpeg's reader of our picture stream marks every raw picture as a
+// keyframe, so the encoder cannot learn from it which ones should be. The
+// timestamp says it instead: a picture that should start a keyframe has an
+// odd number of microseconds, every other picture an even one, and the
+// encoder is told to make a keyframe of each frame at an odd microsecond
+// (the first frame, at 0, is one anyway). It moves a frame by at most a
+// microsecond.
+constexpr const char* kKeyframeRule = "expr:eq(mod(round(t*1000000),2),1)";
+static_assert(PictureStream::kTicksPerSecond == 1000000, "the keyframe rule counts microseconds");
 
 // An encode that failed leaves ffmpeg this long to end by itself (and say
 // why) before it is killed; while a stop is under way, this much at most.
 constexpr std::chrono::milliseconds kEncoderGrace{5000};
 constexpr std::chrono::milliseconds kStopGrace{1000};
 
-// More frame threads than this only make x264 wait on each other (and on
-// ffmpeg's single filtering thread) without encoding any faster.
-unsigned EncoderThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 2u, 8u);
+// The cores this process may run on (as taskset or a container limit it).
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::string RateText() {
-  return std::to_string(VideoRecorder::kRateNumerator) + "/" + std::to_string(VideoRecorder::kRateDenominator);
-}
+// More frame threads than this only make x264 wait on each other without
+// encoding any faster.
+unsigned EncoderThreads() { return std::clamp(UsableCores(), 2u, 8u); }
 
 std::vector<std::string> EncoderArguments(const RecordingTarget& target) {
-  const std::string size = std::to_string(VideoRecorder::kWidth) + ":" + std::to_string(VideoRecorder::kHeight);
   std::vector<std::string> a = {
       // Every error is fatal (a write error would otherwise still end with
       // status 0), and only errors are printed.
       "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-xerror",
-      // The pictures: one BMP after another on standard input, at the video's rate.
-      "-thread_queue_size", "16", "-f", "image2pipe", "-framerate", RateText(), "-c:v", PictureStream::kEncoderCodec,
-      "-i", "pipe:0",
+      // The pictures, on standard input; their track says all there is to
+      // know, so nothing is read ahead to probe it.
+      "-thread_queue_size", "16", "-probesize", "32", "-f", PictureStream::kEncoderFormat, "-i", "pipe:0",
       // The sound, on descriptor 3: raw, so there is nothing to probe for.
       "-thread_queue_size", "256", "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", std::to_string(kRate), "-ac", "1", "-i", "pipe:3",
       "-map", "0:v:0", "-map", "1:a:0",
-      // Every mode fills the 4:3 picture; blocky pixels, as on the monitor.
-      "-vf", "scale=" + size + ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=yuv420p",
+      // Each picture at its own time, none repeated or dropped, timed to the
+      // microsecond; the pictures are already in the encoder's format and
+      // size, so ffmpeg converts nothing.
+      "-fps_mode", "passthrough", "-enc_time_base", "-1", "-force_key_frames", kKeyframeRule,
       // The fastest preset, at a constant quantiser: a rate factor would have
       // x264 make a half-size copy of every frame to judge it, a fifth of the
       // encode's time. At 22 text and pixel edges stay clean.
@@ -115,6 +138,9 @@ VideoRecorder::VideoRecorder(std::unique_ptr<RecordingTarget> target, std::uniqu
         return encoder_->inTrouble() ? std::string("ffmpeg stopped taking input") : std::string();
       },
       std::chrono::milliseconds(100));
+  std::vector<std::uint8_t> header;
+  PictureStream::Header(kWidth, kHeight, header);
+  if (!pump_.sendPicture(header.data(), header.size())) fail(pump_.error());
 }
 
 VideoRecorder::~VideoRecorder() {
@@ -146,7 +172,6 @@ void VideoRecorder::presentFrame(const machine::Frame& frame) {
     if (earlySound_.empty()) {
       // No sound has come (nothing synthesises it): start one refresh back.
       const auto period = static_cast<Nanos>(std::llround(1e9 / frame.refreshHz));
-      earlySound_.clear();
       timelineStarted_ = true;
       firstSample_ = SampleIndex(frame.time > period ? frame.time - period : 0);
       origin_ = SampleTime(firstSample_);
@@ -154,26 +179,34 @@ void VideoRecorder::presentFrame(const machine::Frame& frame) {
       startTimeline(frame.time);
     }
   }
-  sendFramesBefore(frame.time);
-  current_ = frame;
-  haveCurrent_ = true;
-  currentEncoded_ = false;
+  // Black from the start of the video until the first refresh.
+  if (framesSent_ == 0 && Ticks(frame.time - origin_) > 0) {
+    sendPicture(origin_, true);
+    ++heldFrames_;
+  }
+  const RecordingPicture::Change change = picture_.show(frame);
+  if (change == RecordingPicture::Change::None && framesSent_ > 0) return;
+  sendPicture(frame.time, change == RecordingPicture::Change::NewScene || framesSent_ == 0);
 }
 
-void VideoRecorder::sendFramesBefore(Nanos t) {
-  while (ok() && origin_ + FrameTime(framesSent_) < t) {
-    if (!haveCurrent_) {
-      if (picture_.empty()) PictureStream::EncodeBlack(kBlackWidth, kBlackHeight, picture_);
-    } else if (!currentEncoded_) {
-      PictureStream::Encode(current_, picture_);
-      currentEncoded_ = true;
-    }
-    if (!pump_.sendPicture(picture_.data(), picture_.size())) {
-      fail(pump_.error());
-      return;
-    }
-    ++framesSent_;
+void VideoRecorder::sendPicture(Nanos t, bool keyframe) {
+  if (!ok()) return;
+  // The first frame is at 0, where ffmpeg counts time from (and is a
+  // keyframe whatever its mark).
+  std::int64_t ticks = framesSent_ == 0 ? 0 : Ticks(t - origin_);
+  if (framesSent_ > 0) {
+    if (ticks <= lastTicks_) ticks = lastTicks_ + 1;
+    if ((ticks % 2 == 1) != keyframe) ++ticks;
   }
+  pictureHead_.clear();
+  PictureStream::PictureHead(ticks, picture_.size(), pictureHead_);
+  if (!pump_.sendPicture(pictureHead_.data(), pictureHead_.size()) ||
+      !pump_.sendPicture(picture_.data(), picture_.size())) {
+    fail(pump_.error());
+    return;
+  }
+  lastTicks_ = ticks;
+  ++framesSent_;
 }
 
 void VideoRecorder::audio(const std::int16_t* samples, std::size_t count) {
@@ -229,7 +262,11 @@ void VideoRecorder::finish(machine::Machine& machine) {
     const std::vector<std::int16_t> silence(static_cast<std::size_t>(soundWanted - samplesSent_), 0);
     sendSound(silence.data(), silence.size());
   }
-  sendFramesBefore(end > origin_ ? end : origin_ + 1);
+  // The last picture held to the end.
+  if (framesSent_ == 0 || Ticks(end - kLastFrameLength - origin_) > lastTicks_ + 1) {
+    sendPicture(std::max(origin_, end - kLastFrameLength), framesSent_ == 0);
+    ++heldFrames_;
+  }
   finished_ = true;
   if (!ok()) return;
   if (!pump_.drain()) {

@@ -7,6 +7,7 @@
 
 #include "platform/host/outputs/encoder_process.h"
 #include "platform/host/outputs/pipe_pump.h"
+#include "platform/host/outputs/recording_picture.h"
 #include "platform/host/outputs/recording_target.h"
 #include "platform/machine/frame.h"
 #include "platform/machine/front_end.h"
@@ -18,17 +19,18 @@ namespace amber::host {
 // ffmpeg, from the machine's own clock: picture and sound come from the same
 // virtual time, so they cannot drift apart however fast the host renders.
 //
-// The picture is 1280x960 (4:3): every mode is scaled to fill it,
-// nearest-neighbour, by ffmpeg. That is exactly twice 640x480, the mode of
-// most of the demo, so its pixels stay square and even; 320x200 pixels
-// become 4 wide, and each 9-pixel text cell is 16 wide, the same in every
-// cell. The frame rate is a constant 60000/1001 (59.94) a second: the rate
-// of the 640x480 mode's refreshes, so that each refresh of the vector
-// scenes, where single-refresh flashes matter, is one frame of the video,
-// and a rate every player and display handles. The 70 Hz modes (text,
-// 320x200) lose one refresh in seven, as on a 60 Hz monitor. Output frame
-// n, at n * 1001/60000 s from the start of the recording, shows the newest
-// refresh at or before that time (black before the first).
+// The picture is 1280x960 (4:3), made here (RecordingPicture): every mode
+// scaled to fill it in whole output pixels, its colours converted with the
+// BT.709 matrix the stream is tagged with. Only the refreshes that change
+// the picture go to ffmpeg, each with its own time (PictureStream), so each
+// distinct refresh is one frame of the video at its moment, whatever the
+// mode's rate (59.94 or 70 Hz), and a still picture costs nothing. A new
+// mode or a screen cleared to one colour starts with a keyframe, so nothing
+// of the picture before it lingers in the frames that follow.
+//
+// Besides those, the video holds a frame at its start (black, until the
+// first refresh) and the last picture again at its end, so it lasts as long
+// as the run: the held frames.
 //
 // The sound goes in as the chip made it, 16-bit mono at 49716 Hz, on a
 // second pipe; ffmpeg resamples it for AAC. The recording starts with the
@@ -36,15 +38,8 @@ namespace amber::host {
 // the run finishes.
 class VideoRecorder : public machine::FrontEnd {
  public:
-  static constexpr int kWidth = 1280;
-  static constexpr int kHeight = 960;
-  static constexpr std::int64_t kRateNumerator = 60000;
-  static constexpr std::int64_t kRateDenominator = 1001;
-
-  // Virtual time of output frame n from the start of the recording.
-  static constexpr machine::Nanos FrameTime(std::int64_t n) {
-    return n * kRateDenominator * machine::kNanosPerSecond / kRateNumerator;
-  }
+  static constexpr int kWidth = RecordingPicture::kWidth;
+  static constexpr int kHeight = RecordingPicture::kHeight;
 
   // Tells whether the host wants the run over (the machine's stop request).
   using StopCheck = std::function<bool()>;
@@ -79,7 +74,9 @@ class VideoRecorder : public machine::FrontEnd {
   // Virtual time of the recording's start (its first sample and frame 0),
   // once the first refresh or the end of the run has fixed it.
   machine::Nanos startTime() const { return origin_; }
+  // Frames handed to ffmpeg so far, and how many of those were held frames.
   std::int64_t framesWritten() const { return framesSent_; }
+  std::int64_t heldFrames() const { return heldFrames_; }
 
  private:
   VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder,
@@ -87,7 +84,8 @@ class VideoRecorder : public machine::FrontEnd {
   bool stopRequested() const { return stopRequested_ && stopRequested_(); }
 
   void startTimeline(machine::Nanos now);
-  void sendFramesBefore(machine::Nanos t);
+  // The picture as it stands, shown from virtual time t on.
+  void sendPicture(machine::Nanos t, bool keyframe);
   void sendSound(const std::int16_t* samples, std::size_t count);
   void fail(const std::string& why);
   void abandon();
@@ -97,7 +95,7 @@ class VideoRecorder : public machine::FrontEnd {
   StopCheck stopRequested_;
   PipePump pump_;
 
-  // The timeline: output frame n is at origin_ + FrameTime(n); the first
+  // The timeline: the video starts at origin_ (its frame 0 there); the first
   // sample sent is the chip's sample number firstSample_.
   bool timelineStarted_ = false;
   machine::Nanos origin_ = 0;
@@ -105,12 +103,12 @@ class VideoRecorder : public machine::FrontEnd {
   std::int64_t samplesSent_ = 0;
   std::vector<std::int16_t> earlySound_;  // sound before the timeline starts
 
-  machine::Frame current_;  // the newest refresh
-  bool haveCurrent_ = false;
-  bool currentEncoded_ = false;
-  std::vector<std::uint8_t> picture_;
+  RecordingPicture picture_;
+  std::vector<std::uint8_t> pictureHead_;
   std::vector<std::uint8_t> soundBytes_;
   std::int64_t framesSent_ = 0;
+  std::int64_t heldFrames_ = 0;
+  std::int64_t lastTicks_ = -1;  // the time of the last frame sent, in the picture stream's ticks
 
   bool finished_ = false;
   bool completed_ = false;  // the encode is whole, waiting for commit()
