@@ -1,29 +1,32 @@
 #!/bin/sh
-# Host speed and memory of headless runs of the whole demo:
+# Host speed and memory of headless runs of the whole demo (seed 7), each
+# figure printed against its goal:
 #
-#   a full recording to video (--record), wall time as a multiple of the
-#   demo's virtual length                                  target >= 10x
-#   a plain headless run with no outputs                   target >= 100x,
-#                                                          peak memory < 64 MB
+#   --record, pinned to two cores (taskset -c 0,1)   goal >= 10x real time
+#   --record, on every core                          goal >= 25x real time
+#   a plain headless run with no outputs             goal >= 1000x real time,
+#                                                    peak memory <= 16 MB
 #
-# Each is run RUNS times (default 3) and the best is kept, as other work on a
-# shared machine only ever slows a run down. Exits non-zero when a target is
+# "x real time" is the demo's virtual length (the recording's duration) over
+# the wall time. Each is run RUNS times (default 5); the figure held against
+# the goal is the best run, as other work on a shared machine only ever slows
+# a run down; the median is printed beside it. Exits non-zero when a goal is
 # missed.
 #
 #   bench/record_bench.sh [BUILD_DIR]        (default: build)
 #
 # Runs in a scratch copy of the build's run directory, with COMSPEC unset so
 # that the interlude starts no picture viewer (which would wait for a key).
-# Needs ffmpeg/ffprobe and GNU time (/usr/bin/time).
+# Needs ffmpeg/ffprobe, taskset and GNU time (/usr/bin/time).
 set -eu
 
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-${BUILD_DIR:-build}}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 RUN_DIR="$BUILD_DIR/run"
 TIME=/usr/bin/time
 
-for tool in ffmpeg ffprobe; do
+for tool in ffmpeg ffprobe taskset; do
   command -v "$tool" >/dev/null 2>&1 || { echo "record_bench: $tool is missing" >&2; exit 2; }
 done
 [ -x "$TIME" ] || { echo "record_bench: GNU time ($TIME, package time) is missing" >&2; exit 2; }
@@ -34,44 +37,54 @@ trap 'rm -rf -- "$WORK"' EXIT INT TERM
 cp -R -- "$RUN_DIR/." "$WORK/run"
 rm -f -- "$WORK/run/gifs.exe" "$WORK/run/amber-horizon.mp4"
 
-# Runs the demo once under GNU time; prints "wall_seconds peak_kilobytes".
+# Runs the demo once under GNU time (for the peak memory) and the
+# nanosecond clock (GNU time gives the wall time to 10 ms only); prints
+# "wall_seconds peak_kilobytes".
 Measure() {
-  (cd "$WORK/run" && env -u COMSPEC "$TIME" -f '%e %M' -o "$WORK/time.txt" ./amber-horizon "$@" >/dev/null 2>"$WORK/stderr.txt") || {
-    echo "record_bench: amber-horizon $* failed:" >&2
+  start=$(date +%s%N)
+  (cd "$WORK/run" && env -u COMSPEC "$TIME" -f '%M' -o "$WORK/time.txt" "$@" >/dev/null 2>"$WORK/stderr.txt") || {
+    echo "record_bench: $* failed:" >&2
     cat "$WORK/stderr.txt" >&2
     exit 1
   }
-  tail -n 1 "$WORK/time.txt"
+  end=$(date +%s%N)
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }') $(tail -n 1 "$WORK/time.txt")"
 }
 
-# The best (shortest) of RUNS runs: "wall_seconds peak_kilobytes".
-Best() {
-  best=""
+# RUNS runs; prints "best_wall median_wall peak_kilobytes_of_the_best".
+Runs() {
+  : >"$WORK/runs.txt"
   i=0
   while [ "$i" -lt "$RUNS" ]; do
     result=$(Measure "$@")
     echo "  run $((i + 1)): ${result% *} s, ${result#* } KB peak" >&2
-    if [ -z "$best" ] || awk -v a="${result% *}" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then
-      best=$result
-    fi
+    echo "$result" >>"$WORK/runs.txt"
     i=$((i + 1))
   done
-  echo "$best"
+  sort -n "$WORK/runs.txt" | awk '{ wall[NR] = $1; kb[NR] = $2 }
+    END { m = (NR % 2) ? wall[(NR + 1) / 2] : (wall[NR / 2] + wall[NR / 2 + 1]) / 2; print wall[1], m, kb[1] }'
 }
 
 VIDEO="$WORK/bench.mp4"
-echo "Full recording (--headless --record):" >&2
-recording=$(Best --headless --quiet --seed 1 --record "$VIDEO")
+DEMO="./amber-horizon --headless --quiet --seed 7"
+echo "Recording on two cores (taskset -c 0,1 ... --record):" >&2
+# shellcheck disable=SC2086
+two=$(Runs taskset -c 0,1 $DEMO --record "$VIDEO")
 virtual=$(ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 "$VIDEO")
+echo "Recording on every core ($(nproc)):" >&2
+# shellcheck disable=SC2086
+all=$(Runs $DEMO --record "$VIDEO")
 echo "Plain headless run (no outputs):" >&2
-plain=$(Best --headless --quiet --seed 1)
+# shellcheck disable=SC2086
+plain=$(Runs $DEMO)
 
-awk -v virtual="$virtual" -v rec="$recording" -v plain="$plain" -v cores="$(nproc)" 'BEGIN {
-  split(rec, r, " "); split(plain, p, " ")
-  recX = virtual / r[1]; plainX = virtual / p[1]; plainMB = p[2] / 1024
-  printf "demo virtual length     %.2f s (%d cores here)\n", virtual, cores
-  printf "recording               %.2f s wall = %.1fx real time   (target >= 10x)  %s\n", r[1], recX, (recX >= 10 ? "ok" : "MISSED")
-  printf "plain headless          %.3f s wall = %.0fx real time   (target >= 100x) %s\n", p[1], plainX, (plainX >= 100 ? "ok" : "MISSED")
-  printf "plain headless memory   %.1f MB peak                    (target < 64 MB) %s\n", plainMB, (plainMB < 64 ? "ok" : "MISSED")
-  exit !(recX >= 10 && plainX >= 100 && plainMB < 64)
+awk -v virtual="$virtual" -v two="$two" -v all="$all" -v plain="$plain" -v cores="$(nproc)" 'BEGIN {
+  split(two, t, " "); split(all, a, " "); split(plain, p, " ")
+  twoX = virtual / t[1]; allX = virtual / a[1]; plainX = virtual / p[1]; plainMB = p[3] / 1024
+  printf "demo virtual length        %.2f s (%d cores here)\n", virtual, cores
+  printf "record, 2 cores            %6.1fx real time (median %.1fx)   goal >= 10x     %s\n", twoX, virtual / t[2], (twoX >= 10 ? "ok" : "MISSED")
+  printf "record, %2d cores           %6.1fx real time (median %.1fx)   goal >= 25x     %s\n", cores, allX, virtual / a[2], (allX >= 25 ? "ok" : "MISSED")
+  printf "plain headless             %6.0fx real time (median %.0fx)   goal >= 1000x   %s\n", plainX, virtual / p[2], (plainX >= 1000 ? "ok" : "MISSED")
+  printf "plain headless memory      %6.1f MB peak                     goal <= 16 MB   %s\n", plainMB, (plainMB <= 16 ? "ok" : "MISSED")
+  exit !(twoX >= 10 && allX >= 25 && plainX >= 1000 && plainMB <= 16)
 }'
