@@ -1,5 +1,5 @@
 // What the outputs make of a frame: every row in the DAC colours it was
-// drawn in (pictures, PNGs, the recorder's images), and screenshots of the
+// drawn in (pictures, PNGs, the recorder's picture), and screenshots of the
 // last refresh handed over by their time.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 
 #include "platform/host/common/frame_to_rgb.h"
 #include "platform/host/common/png_writer.h"
-#include "platform/host/outputs/picture_stream.h"
+#include "platform/host/outputs/recording_picture.h"
+#include "platform/host/outputs/video_colour.h"
 #include "platform/host/outputs/screenshots.h"
 #include "platform/machine/palette.h"
 #include "support/frame_recorder.h"
@@ -48,22 +49,13 @@ const Rgb kRed = Expand({63, 0, 0});
 
 Rgb WantedAt(int y) { return y >= 2 && y < 5 ? kRed : kBlue; }
 
-std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-// The colour of (x, y) in an uncompressed bottom-up BMP of 8 or 24 bits a pixel.
-Rgb BmpAt(const std::vector<std::uint8_t>& bmp, int x, int y) {
-  const std::uint32_t pixels = Le32(bmp, 10), width = Le32(bmp, 18), height = Le32(bmp, 22);
-  const int bits = bmp[28];
-  const std::size_t stride = (width * static_cast<std::uint32_t>(bits / 8) + 3) & ~3u;
-  const std::size_t row = pixels + (height - 1 - static_cast<std::uint32_t>(y)) * stride;
-  if (bits == 24) {
-    const std::size_t p = row + static_cast<std::size_t>(x) * 3;
-    return {bmp[p + 2], bmp[p + 1], bmp[p]};
-  }
-  const std::size_t entry = 54 + 4 * static_cast<std::size_t>(bmp[row + static_cast<std::size_t>(x)]);
-  return {bmp[entry + 2], bmp[entry + 1], bmp[entry]};
+// The recorder's picture at (x, y) of its 1280x960, as stored.
+host::YCbCr RecordedAt(const host::RecordingPicture& p, int x, int y) {
+  const std::uint8_t* luma = p.data();
+  const std::uint8_t* cb = luma + host::RecordingPicture::kLumaBytes;
+  const std::uint8_t* cr = cb + host::RecordingPicture::kLumaBytes / 4;
+  const auto c = static_cast<std::size_t>((y / 2) * 640 + x / 2);
+  return {luma[static_cast<std::size_t>(y * 1280 + x)], cb[c], cr[c]};
 }
 
 TEST(FrameColours, EveryOutputShowsEachRowInTheColoursItWasDrawnIn) {
@@ -73,8 +65,8 @@ TEST(FrameColours, EveryOutputShowsEachRowInTheColoursItWasDrawnIn) {
   std::string error;
   ASSERT_TRUE(host::WritePng((dir.path() / "torn.png").string(), f, &error)) << error;
   const RgbImage png = ReadPng((dir.path() / "torn.png").string());
-  std::vector<std::uint8_t> bmp;
-  host::PictureStream::Encode(f, bmp);
+  host::RecordingPicture recorded;
+  recorded.show(f);
   ASSERT_EQ(png.width, 4);
   ASSERT_EQ(png.height, 6);
   for (int y = 0; y < 6; ++y) {
@@ -82,14 +74,15 @@ TEST(FrameColours, EveryOutputShowsEachRowInTheColoursItWasDrawnIn) {
     EXPECT_EQ(Expand(f.colourAt(3, y)), WantedAt(y));
     EXPECT_EQ(rgb.at(3, y), WantedAt(y));
     EXPECT_EQ(png.at(3, y), WantedAt(y));
-    EXPECT_EQ(BmpAt(bmp, 3, y), WantedAt(y));
+    // The middle of the row's 160 rows of the recording.
+    const Rgb want = WantedAt(y);
+    EXPECT_EQ(RecordedAt(recorded, 1279, 160 * y + 80), host::Bt709Limited(want[0], want[1], want[2]));
   }
-  // Untorn, the recorder's image keeps its one palette of 256 colours.
+  // The same rows untorn: all blue.
   machine::Frame whole = f;
   whole.dacChanges.clear();
-  host::PictureStream::Encode(whole, bmp);
-  EXPECT_EQ(bmp[28], 8);
-  EXPECT_EQ(BmpAt(bmp, 3, 4), kBlue);
+  recorded.show(whole);
+  EXPECT_EQ(RecordedAt(recorded, 1279, 160 * 4 + 80), host::Bt709Limited(kBlue[0], kBlue[1], kBlue[2]));
 }
 
 // A screenshot at MS shows the last refresh handed over at or before MS,

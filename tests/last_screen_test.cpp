@@ -165,14 +165,21 @@ TEST(LastScreenRecording, TheCreditsStayFiveSecondsPastTheEnd) {
   const double programMs = trace.back().number("t") - shown;
   const double videoMs = std::stod(testing::Probe(video, "", "duration").at("duration")) * 1000.0;
   EXPECT_NEAR(videoMs, programMs + 5000.0, 40.0);
-  // Its last second: the credits, unchanged (a little light on a black screen).
+  // Its last second: the credits, unchanged (a little light on a black
+  // screen), up to the end; the video holds a frame for each change of the
+  // picture and one more at its end.
   const auto frames = testing::DecodeLuma(video, run.file("luma.raw"), 80, 50);
-  ASSERT_GT(frames.size(), 60u);
+  const auto times = testing::VideoFrames(video);
+  ASSERT_EQ(frames.size(), times.size());
+  ASSERT_FALSE(frames.empty());
+  EXPECT_GT(times.back().time * 1000.0, videoMs - 40.0) << "the last picture is held to the end";
   const auto& last = frames.back();
   std::size_t lit = 0;
   for (const std::uint8_t y : last) lit += y > 64 ? 1 : 0;
   EXPECT_GT(lit, 20u) << "the credits are on the screen";
-  for (std::size_t i = frames.size() - 60; i < frames.size(); ++i) {
+  std::size_t lastSecond = frames.size() - 1;
+  while (lastSecond > 0 && times[lastSecond - 1].time * 1000.0 >= videoMs - 1000.0) --lastSecond;
+  for (std::size_t i = lastSecond > 0 ? lastSecond - 1 : 0; i < frames.size(); ++i) {
     std::size_t differ = 0;
     for (std::size_t p = 0; p < last.size(); ++p) differ += (frames[i][p] > 64) != (last[p] > 64) ? 1 : 0;
     EXPECT_LT(differ, 6u) << "frame " << i;

@@ -188,7 +188,7 @@ TEST(RecordedFrames, EveryDistinctRefreshIsAFrameAtItsTime) {
     DrawBar(m, column, 15);
     m.advance(hold * vgaPeriod);
   }
-  m.video().clearSurface();
+  for (int y = 0; y < 480; ++y) m.video().fillSpan(y, 0, 639, 0);
   m.advance(10 * vgaPeriod);
   // 320x200 at 70 Hz: a new bar every refresh, none of them lost.
   m.setVideoMode(machine::kMode320x200x256);

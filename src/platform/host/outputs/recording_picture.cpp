@@ -88,22 +88,38 @@ void RecordingPicture::layOut(const machine::Frame& frame) {
   }
 }
 
+void RecordingPicture::takeColours(const machine::Frame& frame) {
+  palette_ = frame.palette;
+  dacChanges_ = frame.dacChanges;
+  tables_.clear();
+  rowTable_.assign(static_cast<std::size_t>(height_), 0);
+  machine::RowColours rows(frame);
+  for (int y = 0; y < height_; ++y) {
+    // A frame has few stretches; past 256 (a change on every row of a tall
+    // mode) the last one goes on.
+    if (rows.moveTo(y) && tables_.size() < 256) tables_.push_back(converter_.table(rows.colours()));
+    rowTable_[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(tables_.size() - 1);
+  }
+}
+
 void RecordingPicture::lumaRow(int sourceRow, std::uint8_t* out) const {
+  const YCbCrTable& colours = coloursOf(sourceRow);
   const std::uint8_t* src = pixels_.data() + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(width_);
-  if (repeat_ == 2) return RepeatedLuma<2>(src, width_, colours_, out);
-  if (repeat_ == 4) return RepeatedLuma<4>(src, width_, colours_, out);
-  for (int x = 0; x < kWidth; ++x) out[x] = colours_[src[sourceColumn_[x]]].y;
+  if (repeat_ == 2) return RepeatedLuma<2>(src, width_, colours, out);
+  if (repeat_ == 4) return RepeatedLuma<4>(src, width_, colours, out);
+  for (int x = 0; x < kWidth; ++x) out[x] = colours[src[sourceColumn_[x]]].y;
 }
 
 void RecordingPicture::chromaRow(int sourceRow, std::uint8_t* cb, std::uint8_t* cr) const {
+  const YCbCrTable& colours = coloursOf(sourceRow);
   const std::uint8_t* src = pixels_.data() + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(width_);
-  if (repeat_ == 2) return RepeatedChroma<2>(src, width_, colours_, cb, cr);
-  if (repeat_ == 4) return RepeatedChroma<4>(src, width_, colours_, cb, cr);
+  if (repeat_ == 2) return RepeatedChroma<2>(src, width_, colours, cb, cr);
+  if (repeat_ == 4) return RepeatedChroma<4>(src, width_, colours, cb, cr);
   // Each colour sample covers two output columns, which may show two source
   // pixels: it takes the mean of both.
   for (int x = 0; x < kChromaWidth; ++x) {
-    const YCbCr a = colours_[src[sourceColumn_[2 * x]]];
-    const YCbCr b = colours_[src[sourceColumn_[2 * x + 1]]];
+    const YCbCr a = colours[src[sourceColumn_[2 * x]]];
+    const YCbCr b = colours[src[sourceColumn_[2 * x + 1]]];
     cb[x] = static_cast<std::uint8_t>((a.cb + b.cb + 1) / 2);
     cr[x] = static_cast<std::uint8_t>((a.cr + b.cr + 1) / 2);
   }
@@ -151,7 +167,7 @@ RecordingPicture::Change RecordingPicture::show(const machine::Frame& frame) {
   const bool newMode =
       !shownAny_ || frame.width != width_ || frame.height != height_ || frame.biosMode != biosMode_;
   if (newMode) layOut(frame);
-  const bool newColours = newMode || frame.palette != palette_;
+  const bool newColours = newMode || frame.palette != palette_ || frame.dacChanges != dacChanges_;
   std::vector<std::uint8_t> dirty(static_cast<std::size_t>(height_), newColours ? 1 : 0);
   bool anyRow = false;
   std::vector<std::uint8_t> spare;
@@ -164,10 +180,7 @@ RecordingPicture::Change RecordingPicture::show(const machine::Frame& frame) {
     anyRow = true;
   }
   if (!newColours && !anyRow) return Change::None;
-  if (newColours) {
-    palette_ = frame.palette;
-    colours_ = converter_.table(palette_);
-  }
+  if (newColours) takeColours(frame);
   redraw(dirty);
   shownAny_ = true;
   if (newMode) return Change::NewScene;

@@ -26,8 +26,9 @@ namespace amber::host {
 // 3 output rows each.
 //
 // Colours go through a 256-entry table made with the BT.709 matrix the
-// stream is tagged with. Only the source rows that changed are converted
-// again, unless the mode or the DAC changed.
+// stream is tagged with, one for each stretch of rows the beam drew in the
+// same DAC colours. Only the source rows that changed are converted again,
+// unless the mode or the DAC changed.
 class RecordingPicture {
  public:
   static constexpr int kWidth = 1280;
@@ -52,7 +53,9 @@ class RecordingPicture {
 
  private:
   void layOut(const machine::Frame& frame);
+  void takeColours(const machine::Frame& frame);
   void redraw(const std::vector<std::uint8_t>& dirtyRows);
+  const YCbCrTable& coloursOf(int sourceRow) const { return tables_[rowTable_[static_cast<std::size_t>(sourceRow)]]; }
   void lumaRow(int sourceRow, std::uint8_t* out) const;
   void chromaRow(int sourceRow, std::uint8_t* cb, std::uint8_t* cr) const;
 
@@ -65,8 +68,10 @@ class RecordingPicture {
   int biosMode_ = -1;
   std::vector<std::uint8_t> pixels_;  // width_ x height_, always complete
   machine::Palette palette_{};
+  std::vector<machine::DacChange> dacChanges_;
   Bt709LimitedColours converter_;
-  YCbCrTable colours_{};
+  std::vector<YCbCrTable> tables_;     // the colours of each stretch of rows
+  std::vector<std::uint8_t> rowTable_;  // for each source row, its entry in tables_
   int repeat_ = 0;                 // output columns per source column where that is 2 or 4, else 0
   std::vector<int> sourceColumn_;  // for each output column
   std::vector<int> sourceRow_;     // for each output row
