@@ -7,6 +7,7 @@ namespace amber::machine {
 void Beam::startPeriod(const ScanTiming& timing, std::uint64_t number, bool watched) {
   timing_ = timing;
   const ModeInfo& mode = source_.mode();
+  if (frame_.width != mode.width || frame_.height != mode.height) rowsGeneration_ = 0;
   frame_.width = mode.width;
   frame_.height = mode.height;
   frame_.biosMode = mode.biosMode;
@@ -40,12 +41,24 @@ void Beam::scanUntil(Nanos now) {
 
 void Beam::copyRows(int end) {
   if (end <= nextRow_) return;
+  const std::uint64_t generation = source_.generation();
   // The colours of the first row are those the DAC holds when the beam
   // reaches it; later writes become changes within the frame.
-  if (nextRow_ == 0) frame_.palette = source_.dac();
-  const auto width = static_cast<std::size_t>(frame_.width);
-  for (int row = nextRow_; row < end; ++row)
-    source_.scanRow(row, frame_.number, frame_.pixels.data() + static_cast<std::size_t>(row) * width);
+  if (nextRow_ == 0) {
+    frame_.palette = source_.dac();
+    periodGeneration_ = generation;
+    periodPhase_ = source_.blinkPhase(frame_.number);
+    torn_ = false;
+  } else if (generation != periodGeneration_) {
+    torn_ = true;
+  }
+  // Rows of memory as the frame already holds them need no copy.
+  const bool asDrawn = rowsGeneration_ != 0 && generation == rowsGeneration_ && !torn_ && periodPhase_ == rowsPhase_;
+  if (!asDrawn) {
+    const auto width = static_cast<std::size_t>(frame_.width);
+    for (int row = nextRow_; row < end; ++row)
+      source_.scanRow(row, frame_.number, frame_.pixels.data() + static_cast<std::size_t>(row) * width);
+  }
   nextRow_ = end;
   nextRowAt_ = nextRow_ < timing_.rows() ? timing_.rowMoment(nextRow_) : kNever;
 }
@@ -59,6 +72,14 @@ void Beam::dacWritten(std::uint8_t index, Rgb6 colour) {
 
 const Frame& Beam::handOver() {
   copyRows(timing_.rows());
+  if (torn_) {
+    frame_.generation = (++tornFrames_ << 3) | 4;
+    rowsGeneration_ = 0;
+  } else {
+    frame_.generation = GenerationOf(periodGeneration_, periodPhase_);
+    rowsGeneration_ = periodGeneration_;
+    rowsPhase_ = periodPhase_;
+  }
   return frame_;
 }
 

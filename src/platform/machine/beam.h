@@ -16,9 +16,19 @@ class VideoAdapter;
 // that row: before every write to video memory, the text buffer or the DAC
 // the adapter lets the beam catch up with the clock, and the beam copies the
 // rows it has passed; at the handover it copies the rest. Each row is copied
-// once a refresh, and none while nobody watches the refresh.
+// once a refresh, and none while nobody watches the refresh, nor while memory
+// is as it was for the last frame: the frame still holds those rows.
+//
+// Each frame handed over carries a generation (Frame::generation): the
+// adapter's count of changes and the text mode's blink phase when nothing
+// changed while the beam drew it, so that the next frame drawn from the same
+// memory has the same one; a frame torn by a change gets one of its own.
 class Beam {
  public:
+  // The generation of a frame drawn whole from memory of generation `memory`
+  // in blink phase `phase` (two bits).
+  static constexpr std::uint64_t GenerationOf(std::uint64_t memory, unsigned phase) { return (memory << 3) | phase; }
+
   explicit Beam(const VideoAdapter& source) : source_(source) {}
   Beam(const Beam&) = delete;
   Beam& operator=(const Beam&) = delete;
@@ -54,6 +64,14 @@ class Beam {
   const VideoAdapter& source_;
   ScanTiming timing_;
   Frame frame_;
+  // What all rows of frame_ show, when they show one state of memory (0: not so).
+  std::uint64_t rowsGeneration_ = 0;
+  unsigned rowsPhase_ = 0;
+  // The memory this period's first row was drawn from; torn_ once it changed.
+  std::uint64_t periodGeneration_ = 0;
+  unsigned periodPhase_ = 0;
+  bool torn_ = false;
+  std::uint64_t tornFrames_ = 0;
   bool watched_ = false;
   int nextRow_ = 0;
   Nanos nextRowAt_ = kNever;

@@ -30,6 +30,9 @@ struct Frame {
   std::vector<std::uint8_t> pixels;
   Palette palette{};
   std::vector<DacChange> dacChanges;  // in the order of their rows
+  // Two frames of one machine with the same non-zero generation show the
+  // same picture (pixels and colours); 0 says nothing, compare them.
+  std::uint64_t generation = 0;
 
   std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
   // The colour the pixel showed, in the DAC colours of its row.

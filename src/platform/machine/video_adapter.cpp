@@ -44,13 +44,17 @@ VideoAdapter::VideoAdapter(const VirtualClock& clock)
 }
 
 void VideoAdapter::setMode(int biosMode, bool keepMemory) {
+  ++generation_;
   mode_ = &ModeInfoFor(biosMode);
   if (mode_->graphics) {
     colourMask_ = mode_->biosMode == kMode640x480x16 ? 0x0F : 0xFF;
     if (!keepMemory) std::fill(pixels_.begin(), pixels_.end(), 0);
     dac_ = mode_->biosMode == kMode320x200x256 ? DefaultPalette256() : DefaultPalette16();
   } else {
-    if (!keepMemory) text_.fill(TextCell{' ', kBlankAttr});
+    if (!keepMemory) {
+      text_.fill(TextCell{' ', kBlankAttr});
+      blinkingCells_ = 0;
+    }
     dac_ = DefaultPalette16();
   }
   if (keepMemory) return;
@@ -76,6 +80,14 @@ void VideoAdapter::setDac(std::uint8_t index, Rgb6 colour) {
   beam_.dacWritten(index, colour);
 }
 
+unsigned VideoAdapter::blinkPhase(std::uint64_t refresh) const {
+  if (mode_->graphics) return 0;
+  const bool cursorShown = cursorColumn_ >= 0 && cursorColumn_ < kTextColumns && cursorRow_ >= 0 && cursorRow_ < kTextRows;
+  const unsigned cursor = cursorShown && (refresh / kCursorHalfPeriod) % 2 == 0 ? 1u : 0u;
+  const unsigned blink = blinkingCells_ > 0 && (refresh / kBlinkHalfPeriod) % 2 == 0 ? 2u : 0u;
+  return cursor | blink;
+}
+
 void VideoAdapter::scanRow(int row, std::uint64_t refresh, std::uint8_t* out) const {
   if (mode_->graphics) {
     std::memcpy(out, &pixels_[static_cast<std::size_t>(row * mode_->width)], static_cast<std::size_t>(mode_->width));
@@ -93,6 +105,7 @@ void VideoAdapter::composeFrame(Frame& out, Nanos time, std::uint64_t number) co
   out.number = number;
   out.palette = dac_;
   out.dacChanges.clear();
+  out.generation = Beam::GenerationOf(generation_, blinkPhase(number));
   out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
   for (int row = 0; row < out.height; ++row)
     scanRow(row, number, out.pixels.data() + static_cast<std::size_t>(row * out.width));

@@ -61,7 +61,9 @@ class VideoAdapter {
   }
   void setCell(int column, int row, TextCell cell) {
     beforeWrite();
-    text_[static_cast<std::size_t>(row * kTextColumns + column)] = cell;
+    TextCell& c = text_[static_cast<std::size_t>(row * kTextColumns + column)];
+    blinkingCells_ += ((cell.attr & kBlinkBit) != 0) - ((c.attr & kBlinkBit) != 0);
+    c = cell;
   }
   int cursorColumn() const { return cursorColumn_; }
   int cursorRow() const { return cursorRow_; }
@@ -79,6 +81,15 @@ class VideoAdapter {
   Beam& beam() { return beam_; }
   const Beam& beam() const { return beam_; }
 
+  // Counts every change to what the screen shows: video memory, the text
+  // buffer and cursor, the DAC, the mode. The same count means the same
+  // memory.
+  std::uint64_t generation() const { return generation_; }
+  // What the picture of refresh `refresh` depends on besides memory: in text
+  // mode, whether the cursor and the blinking characters are shown (0 when
+  // nothing on the screen blinks), two bits; 0 in graphics modes.
+  unsigned blinkPhase(std::uint64_t refresh) const;
+
   // Row `row` of the picture as memory holds it now, at the mode's width:
   // a pixel row, or one scan line of the text screen (blink and cursor as in
   // refresh number `refresh`).
@@ -87,7 +98,12 @@ class VideoAdapter {
   void composeFrame(Frame& out, Nanos time, std::uint64_t number) const;
 
  private:
-  void beforeWrite() { beam_.catchUp(clock_.now()); }
+  static constexpr std::uint8_t kBlinkBit = 0x80;
+  // Every write lets the beam catch up first, then counts as a change.
+  void beforeWrite() {
+    beam_.catchUp(clock_.now());
+    ++generation_;
+  }
   void scanTextLine(int line, std::uint64_t refresh, std::uint8_t* out) const;
 
   const VirtualClock& clock_;
@@ -98,6 +114,8 @@ class VideoAdapter {
   int cursorColumn_ = 0;
   int cursorRow_ = 0;
   Palette dac_{};
+  std::uint64_t generation_ = 1;
+  int blinkingCells_ = 0;  // text cells with the blink attribute
   Beam beam_;
 };
 

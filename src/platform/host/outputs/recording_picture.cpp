@@ -166,6 +166,9 @@ RecordingPicture::Change RecordingPicture::show(const machine::Frame& frame) {
   const auto width = static_cast<std::size_t>(frame.width);
   const bool newMode =
       !shownAny_ || frame.width != width_ || frame.height != height_ || frame.biosMode != biosMode_;
+  // The machine says when a refresh shows what the one before showed.
+  if (!newMode && frame.generation != 0 && frame.generation == generation_) return Change::None;
+  generation_ = frame.generation;
   if (newMode) layOut(frame);
   const bool newColours = newMode || frame.palette != palette_ || frame.dacChanges != dacChanges_;
   std::vector<std::uint8_t> dirty(static_cast<std::size_t>(height_), newColours ? 1 : 0);

@@ -63,6 +63,7 @@ class RecordingPicture {
 
   // The refresh shown, and how it lands on the picture.
   bool shownAny_ = false;
+  std::uint64_t generation_ = 0;  // the machine's generation of the refresh shown (0: none given)
   int width_ = 0;
   int height_ = 0;
   int biosMode_ = -1;

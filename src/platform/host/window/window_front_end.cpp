@@ -17,9 +17,12 @@ machine::Nanos PeriodOf(const machine::Frame& frame) {
   return static_cast<machine::Nanos>(1e9 / hz);
 }
 
+// Frames of the machine say by their generation whether they show the same
+// picture; without one, their contents tell.
 bool SamePicture(const machine::Frame& a, const machine::Frame& b) {
-  return a.width == b.width && a.height == b.height && a.palette == b.palette && a.dacChanges == b.dacChanges &&
-         a.pixels == b.pixels;
+  if (a.width != b.width || a.height != b.height) return false;
+  if (a.generation != 0 && b.generation != 0) return a.generation == b.generation;
+  return a.palette == b.palette && a.dacChanges == b.dacChanges && a.pixels == b.pixels;
 }
 
 // SDL falls back to drivers that draw into memory when no display answers;
@@ -135,15 +138,23 @@ bool WindowFrontEnd::wantsFrame(machine::Nanos /*t*/) const { return video_.isOp
 
 void WindowFrontEnd::presentFrame(const machine::Frame& frame) {
   if (hasPending_) ++droppedSinceShown_;  // the previous one was never shown
+  // A picture the window holds already is not copied again: most refreshes
+  // show what the one before showed.
+  const bool asShown = hasShown_ && frame.generation != 0 && SamePicture(frame, shown_);
+  const bool asPending = hasPending_ && !pendingAsShown_ && frame.generation != 0 && SamePicture(frame, pending_);
   pending_.width = frame.width;
   pending_.height = frame.height;
   pending_.biosMode = frame.biosMode;
   pending_.refreshHz = frame.refreshHz;
   pending_.time = frame.time;
   pending_.number = frame.number;
-  pending_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-  pending_.palette = frame.palette;
-  pending_.dacChanges.assign(frame.dacChanges.begin(), frame.dacChanges.end());
+  pendingAsShown_ = asShown;
+  if (!asShown && !asPending) {
+    pending_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+    pending_.palette = frame.palette;
+    pending_.dacChanges.assign(frame.dacChanges.begin(), frame.dacChanges.end());
+    pending_.generation = frame.generation;
+  }
   hasPending_ = true;
 }
 
@@ -203,7 +214,7 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   Presenter& presenter = *video_.presenter();
   const bool dirty = redrawsDue_ > 0;
   bool redraw = false;
-  if (show && (!hasShown_ || dirty || !SamePicture(pending_, shown_))) {
+  if (show && !pendingAsShown_ && (!hasShown_ || dirty || !SamePicture(pending_, shown_))) {
     presenter.prepare(pending_, hasShown_ && !dirty ? &shown_ : nullptr);
     std::swap(pending_, shown_);
     hasShown_ = true;

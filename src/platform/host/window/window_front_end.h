@@ -90,6 +90,7 @@ class WindowFrontEnd final : public machine::FrontEnd {
   machine::Frame pending_;  // the newest refresh, not yet shown
   machine::Frame shown_;    // what the window shows
   bool hasPending_ = false;
+  bool pendingAsShown_ = false;  // the pending refresh shows shown_'s picture (its pixels are not copied)
   bool hasShown_ = false;
   int redrawsDue_ = 1;  // presents to come that must draw everything, changed or not
   bool closing_ = false;
