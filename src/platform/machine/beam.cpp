@@ -52,12 +52,14 @@ void Beam::copyRows(int end) {
   } else if (generation != periodGeneration_) {
     torn_ = true;
   }
-  // Rows of memory as the frame already holds them need no copy.
-  const bool asDrawn = rowsGeneration_ != 0 && generation == rowsGeneration_ && !torn_ && periodPhase_ == rowsPhase_;
-  if (!asDrawn) {
+  // Rows of memory as the frame already holds them need no copy; when only
+  // the blink phase moved on, only the rows it shows on.
+  const bool sameMemory = rowsGeneration_ != 0 && generation == rowsGeneration_ && !torn_;
+  if (!sameMemory || periodPhase_ != rowsPhase_) {
     const auto width = static_cast<std::size_t>(frame_.width);
     for (int row = nextRow_; row < end; ++row)
-      source_.scanRow(row, frame_.number, frame_.pixels.data() + static_cast<std::size_t>(row) * width);
+      if (!sameMemory || source_.lineShowsBlinkPhase(row))
+        source_.scanRow(row, frame_.number, frame_.pixels.data() + static_cast<std::size_t>(row) * width);
   }
   nextRow_ = end;
   nextRowAt_ = nextRow_ < timing_.rows() ? timing_.rowMoment(nextRow_) : kNever;

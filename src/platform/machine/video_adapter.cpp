@@ -54,6 +54,7 @@ void VideoAdapter::setMode(int biosMode, bool keepMemory) {
     if (!keepMemory) {
       text_.fill(TextCell{' ', kBlankAttr});
       blinkingCells_ = 0;
+      blinkingInRow_.fill(0);
     }
     dac_ = DefaultPalette16();
   }
@@ -86,6 +87,14 @@ unsigned VideoAdapter::blinkPhase(std::uint64_t refresh) const {
   const unsigned cursor = cursorShown && (refresh / kCursorHalfPeriod) % 2 == 0 ? 1u : 0u;
   const unsigned blink = blinkingCells_ > 0 && (refresh / kBlinkHalfPeriod) % 2 == 0 ? 2u : 0u;
   return cursor | blink;
+}
+
+bool VideoAdapter::lineShowsBlinkPhase(int line) const {
+  if (mode_->graphics) return false;
+  const int row = line / kCellHeight;
+  if (row < 0 || row >= kTextRows) return false;
+  if (blinkingInRow_[static_cast<std::size_t>(row)] > 0) return true;
+  return row == cursorRow_ && cursorColumn_ >= 0 && cursorColumn_ < kTextColumns && line % kCellHeight >= kCursorFirstLine;
 }
 
 void VideoAdapter::scanRow(int row, std::uint64_t refresh, std::uint8_t* out) const {

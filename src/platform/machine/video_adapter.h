@@ -62,7 +62,9 @@ class VideoAdapter {
   void setCell(int column, int row, TextCell cell) {
     beforeWrite();
     TextCell& c = text_[static_cast<std::size_t>(row * kTextColumns + column)];
-    blinkingCells_ += ((cell.attr & kBlinkBit) != 0) - ((c.attr & kBlinkBit) != 0);
+    const int blinking = ((cell.attr & kBlinkBit) != 0) - ((c.attr & kBlinkBit) != 0);
+    blinkingCells_ += blinking;
+    blinkingInRow_[static_cast<std::size_t>(row)] += blinking;
     c = cell;
   }
   int cursorColumn() const { return cursorColumn_; }
@@ -89,6 +91,10 @@ class VideoAdapter {
   // mode, whether the cursor and the blinking characters are shown (0 when
   // nothing on the screen blinks), two bits; 0 in graphics modes.
   unsigned blinkPhase(std::uint64_t refresh) const;
+  // Whether scan line `line` of the text screen changes with the blink phase
+  // (the cursor's lines, a row with blinking characters); never in graphics
+  // modes.
+  bool lineShowsBlinkPhase(int line) const;
 
   // Row `row` of the picture as memory holds it now, at the mode's width:
   // a pixel row, or one scan line of the text screen (blink and cursor as in
@@ -116,6 +122,7 @@ class VideoAdapter {
   Palette dac_{};
   std::uint64_t generation_ = 1;
   int blinkingCells_ = 0;  // text cells with the blink attribute
+  std::array<int, kTextRows> blinkingInRow_{};
   Beam beam_;
 };
 
