@@ -1,14 +1,17 @@
 #include "platform/machine/trace.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstring>
 #include <cstdio>
 
 namespace amber::machine {
 
-std::string JsonString(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 2);
+namespace {
+
+// s as a JSON string literal, quotes included, onto out.
+void AppendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
   for (const char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
@@ -30,28 +33,49 @@ std::string JsonString(std::string_view s) {
     }
   }
   out.push_back('"');
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  AppendJsonString(out, s);
   return out;
 }
 
 namespace {
 
-std::string FormatNumber(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.6f", v);
-  std::string s(buf);
-  // Trim trailing zeros so that whole milliseconds read as integers.
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
+// Six decimals (the digits printf's "%.6f" gives, without its cost: a trace
+// of a window run formats thousands of these a second), trailing zeros
+// trimmed so that whole milliseconds read as integers.
+void AppendNumber(std::string& out, double v) {
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  if (ec != std::errc()) {
+    out.push_back('0');
+    return;
   }
-  return s;
+  const char* last = end;
+  if (std::find(buf, end, '.') != end) {
+    while (last > buf && last[-1] == '0') --last;
+    if (last > buf && last[-1] == '.') --last;
+  }
+  out.append(buf, static_cast<std::size_t>(last - buf));
 }
 
-std::string FormatValue(const TraceField::Value& v) {
-  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-  if (const auto* d = std::get_if<double>(&v)) return FormatNumber(*d);
-  if (const auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  return JsonString(std::get<std::string>(v));
+void AppendValue(std::string& out, const TraceField::Value& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *i);
+    out.append(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
+  } else if (const auto* d = std::get_if<double>(&v)) {
+    AppendNumber(out, *d);
+  } else if (const auto* b = std::get_if<bool>(&v)) {
+    out += *b ? "true" : "false";
+  } else {
+    AppendJsonString(out, std::get<std::string>(v));
+  }
 }
 
 }  // namespace
@@ -79,12 +103,17 @@ std::string TraceEvent::text(std::string_view name) const {
 void Trace::event(Nanos time, std::string_view ev, std::initializer_list<TraceField> fields) {
   if (!enabled()) return;
   if (sink_ != nullptr) {
-    std::string line = "{\"t\":" + FormatNumber(ToMillis(time)) + ",\"ev\":" + JsonString(ev);
+    // One buffer for every line, so that a line costs no allocation.
+    std::string& line = line_;
+    line.assign("{\"t\":");
+    AppendNumber(line, ToMillis(time));
+    line += ",\"ev\":";
+    AppendJsonString(line, ev);
     for (const TraceField& f : fields) {
       line += ',';
-      line += JsonString(f.name);
+      AppendJsonString(line, f.name);
       line += ':';
-      line += FormatValue(f.value);
+      AppendValue(line, f.value);
     }
     line += "}\n";
     sink_->write(line);

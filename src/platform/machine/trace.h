@@ -66,6 +66,7 @@ class Trace {
   bool keep_ = false;
   bool muted_ = false;
   std::vector<TraceEvent> events_;
+  std::string line_;
 };
 
 // JSON string literal of s (quotes included).

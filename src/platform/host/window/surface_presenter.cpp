@@ -20,6 +20,16 @@ bool DrawablePixels(const SDL_Surface* s) {
   return s->format->BytesPerPixel == 4 || s->format->BytesPerPixel == 2;
 }
 
+// Source pixels first..last each `Repeat` output pixels wide: the picture is
+// a whole multiple of the mode's width (640 or 320 at 1280, 720 at 1440...).
+template <int Repeat, typename Pixel>
+void DrawRepeated(const std::uint8_t* src, int first, int last, const std::array<std::uint32_t, 256>& lut, Pixel* dst) {
+  for (int x = first; x <= last; ++x) {
+    const auto v = static_cast<Pixel>(lut[src[x]]);
+    for (int k = 0; k < Repeat; ++k) dst[x * Repeat + k] = v;
+  }
+}
+
 }  // namespace
 
 // Draws straight into the window's own pixels (shared memory with the display
@@ -53,6 +63,7 @@ class SurfacePresenter final : public Presenter {
   int frameHeight_ = 0;
   PixelRect rect_{};
   std::vector<int> sourceColumn_;  // per output column of the picture
+  int repeat_ = 0;                 // output columns per source column when that is whole, else 0
   std::vector<int> sourceRow_;     // per output row of the picture
   std::array<std::uint32_t, 256> lut_{};
   std::vector<SDL_Rect> dirty_;  // parts of the window changed since the last present
@@ -121,6 +132,9 @@ void SurfacePresenter::layout(SDL_Surface* s, const machine::Frame& frame) {
   for (int x = 0; x < rect_.width; ++x)
     sourceColumn_[static_cast<std::size_t>(x)] =
         static_cast<int>((static_cast<std::int64_t>(2 * x + 1) * frame.width) / (2 * rect_.width));
+  // Sampling at the centre, a whole multiple of the width maps each source
+  // column to that many output columns exactly.
+  repeat_ = frame.width > 0 && rect_.width % frame.width == 0 ? rect_.width / frame.width : 0;
   sourceRow_.resize(static_cast<std::size_t>(rect_.height));
   for (int y = 0; y < rect_.height; ++y)
     sourceRow_[static_cast<std::size_t>(y)] =
@@ -205,8 +219,15 @@ void SurfacePresenter::draw(SDL_Surface* s, const machine::Frame& frame, const m
     }
     if (last < first || outLast < outFirst) continue;
     if (drawn == nullptr) {
-      for (int x = outFirst; x <= outLast; ++x)
-        dst[x] = static_cast<Pixel>(lut_[src[sourceColumn_[static_cast<std::size_t>(x)]]]);
+      switch (repeat_) {
+        case 1: DrawRepeated<1>(src, first, last, lut_, dst); break;
+        case 2: DrawRepeated<2>(src, first, last, lut_, dst); break;
+        case 3: DrawRepeated<3>(src, first, last, lut_, dst); break;
+        case 4: DrawRepeated<4>(src, first, last, lut_, dst); break;
+        default:
+          for (int x = outFirst; x <= outLast; ++x)
+            dst[x] = static_cast<Pixel>(lut_[src[sourceColumn_[static_cast<std::size_t>(x)]]]);
+      }
       drawn = dst;
     } else {
       // The same source row again, a line further down.
