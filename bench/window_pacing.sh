@@ -1,7 +1,8 @@
 #!/bin/bash
 # Pacing of the window front-end, measured on the real program under Xvfb.
 #
-#   bench/window_pacing.sh [--to STEP] [--sound] [--shot SECONDS] [-- extra program options]
+#   bench/window_pacing.sh [--live] [--from STEP] [--to STEP] [--sound] [--shot SECONDS]
+#                          [-- extra program options]
 #
 # Runs amber-horizon in its window (default: up to and including the
 # spectrum scene, about 53 s of virtual time) with a trace, then reports from
@@ -10,21 +11,28 @@
 #   - presentation lateness, p50/p99/max    (target: p99 <= 2 ms; negative:
 #     the picture was there before it was due, as presents start ahead by
 #     what they take)
-#   - CPU time of the program               (target: < 5 % of one core)
-# Exits 1 when a target is missed. BUILD_DIR picks the build (default build).
-# --shot N also saves a picture of the X screen N seconds into the run
-# (with ImageMagick's import, or xwd; it lands beside the trace).
+#   - CPU time of the program               (target: <= 2 % of one core)
+# --live is the live window's measure: 30 s from the star field (--from
+# StarField --to SpinningSign) with sound.
+# With --sound and no SDL_AUDIODRIVER set, sound goes to SDL's dummy device,
+# which takes it at the device's rate like a sound card (there is none under
+# Xvfb). Exits 1 when a target is missed. BUILD_DIR picks the build (default
+# build). --shot N also saves a picture of the X screen N seconds into the
+# run (with ImageMagick's import, or xwd; it lands beside the trace).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
 STEP=SpectrumScene
+FROM=()
 SOUND=--no-sound
 SHOT=""
 EXTRA=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --live) FROM=(--from StarField); STEP=SpinningSign; SOUND=""; shift ;;
+    --from) FROM=(--from "$2"); shift 2 ;;
     --to) STEP=$2; shift 2 ;;
     --sound) SOUND=""; shift ;;
     --shot) SHOT=$2; shift 2 ;;
@@ -67,7 +75,8 @@ done
 [ -n "$XVFB_PID" ] || { echo "window_pacing: Xvfb would not start" >&2; exit 2; }
 
 cd "$RUN_DIR"
-COMMAND=("./amber-horizon" --seed 1000 --trace "$OUT/trace.jsonl" --to "$STEP" $SOUND "${EXTRA[@]}")
+if [ -z "$SOUND" ] && [ -z "${SDL_AUDIODRIVER:-}" ]; then export SDL_AUDIODRIVER=dummy; fi
+COMMAND=("./amber-horizon" --seed 1000 --trace "$OUT/trace.jsonl" "${FROM[@]}" --to "$STEP" $SOUND "${EXTRA[@]}")
 
 if [ -n "$SHOT" ]; then
   ( sleep "$SHOT"
@@ -127,8 +136,8 @@ if window:
     sound = "silent" if not window.get("sound") else \
         f"{window.get('audio_underruns')} underruns, {window.get('audio_dropped')} samples dropped"
     print(f"presenter, sound         {window.get('presenter')}; {sound}")
-print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core   (target < 5 %)")
-ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and cpu_share < 5.0
+print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core   (target <= 2 %)")
+ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and cpu_share <= 2.0
 print("window_pacing:", "PASS" if ok else "FAIL")
 sys.exit(0 if ok else 1)
 PY

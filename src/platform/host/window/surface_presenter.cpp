@@ -20,6 +20,33 @@ bool DrawablePixels(const SDL_Surface* s) {
   return s->format->BytesPerPixel == 4 || s->format->BytesPerPixel == 2;
 }
 
+// Where two rows known to differ first and last differ, eight bytes at a
+// time (most of a row is usually the same).
+int FirstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (a[i] == b[i]) ++i;
+  return static_cast<int>(i);
+}
+
+int LastDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t end = n;
+  for (; end >= 8; end -= 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + end - 8, 8);
+    std::memcpy(&y, b + end - 8, 8);
+    if (x != y) break;
+  }
+  std::size_t i = end - 1;
+  while (a[i] == b[i]) --i;
+  return static_cast<int>(i);
+}
+
 // Source pixels first..last each `Repeat` output pixels wide: the picture is
 // a whole multiple of the mode's width (640 or 320 at 1280, 720 at 1440...).
 template <int Repeat, typename Pixel>
@@ -205,9 +232,8 @@ void SurfacePresenter::draw(SDL_Surface* s, const machine::Frame& frame, const m
         first = 0;
         last = -1;
         if (std::memcmp(src, old, width) != 0) {
-          while (src[first] == old[first]) ++first;
-          last = frame.width - 1;
-          while (src[last] == old[last]) --last;
+          first = FirstDifference(src, old, width);
+          last = LastDifference(src, old, width);
         }
       }
       if (last >= first) {
