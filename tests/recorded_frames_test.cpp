@@ -80,6 +80,8 @@ TEST(RecordedFrames, ColoursMatchTheScreenshotsOfTheSameMoments) {
   m.advance(kSegment);
   fanOut.finish(m);
   m.setFrontEnd(nullptr);
+  recorder->commit();
+  shots.commit();
   std::vector<std::string> errors;
   fanOut.collectErrors(errors);
   ASSERT_TRUE(errors.empty()) << errors.front();
@@ -200,6 +202,7 @@ TEST(RecordedFrames, EveryDistinctRefreshIsAFrameAtItsTime) {
   m.advance(30 * period13h);
   fanOut.finish(m);
   m.setFrontEnd(nullptr);
+  recorder->commit();
   ASSERT_TRUE(recorder->ok()) << recorder->error();
 
   const auto frames = testing::VideoFrames(video);

@@ -10,6 +10,11 @@ namespace amber::machine {
 
 namespace {
 
+// Below this many nanoseconds (19 hours and more), t / 1e6 as a double is
+// within a hundredth of its last printed decimal of the exact value, so
+// printing it with six decimals gives the integer's own digits.
+constexpr Nanos kExactMillisLimit = Nanos{1} << 46;
+
 // s as a JSON string literal, quotes included, onto out.
 void AppendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
@@ -46,22 +51,49 @@ std::string JsonString(std::string_view s) {
 
 namespace {
 
-// Six decimals (the digits printf's "%.6f" gives, without its cost: a trace
-// of a window run formats thousands of these a second), trailing zeros
-// trimmed so that whole milliseconds read as integers.
+// Six decimals, as printf's "%.6f" gives them, trailing zeros trimmed so
+// that whole milliseconds read as integers.
+void AppendTrimmed(std::string& out, const char* digits, std::size_t size) {
+  const char* last = digits + size;
+  if (std::find(digits, last, '.') != last) {
+    while (last > digits && last[-1] == '0') --last;
+    if (last > digits && last[-1] == '.') --last;
+  }
+  out.append(digits, static_cast<std::size_t>(last - digits));
+}
+
 void AppendNumber(std::string& out, double v) {
   char buf[400];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  if (ec != std::errc()) {
+  const int n = std::snprintf(buf, sizeof buf, "%.6f", v);
+  if (n <= 0) {
     out.push_back('0');
     return;
   }
-  const char* last = end;
-  if (std::find(buf, end, '.') != end) {
-    while (last > buf && last[-1] == '0') --last;
-    if (last > buf && last[-1] == '.') --last;
+  AppendTrimmed(out, buf, std::min(static_cast<std::size_t>(n), sizeof buf - 1));
+}
+
+// A virtual time in milliseconds, six decimals: the same text as the double
+// t / 1e6 printed so, made from the integer (every event has one; a window
+// run traces thousands a second, and printf would be most of their cost).
+void AppendMillis(std::string& out, Nanos t) {
+  if (t < 0 || t >= kExactMillisLimit) {
+    AppendNumber(out, ToMillis(t));
+    return;
   }
-  out.append(buf, static_cast<std::size_t>(last - buf));
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + 24, t / 1000000);
+  if (ec != std::errc()) {
+    AppendNumber(out, ToMillis(t));
+    return;
+  }
+  *end++ = '.';
+  std::int64_t fraction = t % 1000000;
+  for (int d = 5; d >= 0; --d) {
+    end[d] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  end += 6;
+  AppendTrimmed(out, buf, static_cast<std::size_t>(end - buf));
 }
 
 void AppendValue(std::string& out, const TraceField::Value& v) {
@@ -106,7 +138,7 @@ void Trace::event(Nanos time, std::string_view ev, std::initializer_list<TraceFi
     // One buffer for every line, so that a line costs no allocation.
     std::string& line = line_;
     line.assign("{\"t\":");
-    AppendNumber(line, ToMillis(time));
+    AppendMillis(line, time);
     line += ",\"ev\":";
     AppendJsonString(line, ev);
     for (const TraceField& f : fields) {
