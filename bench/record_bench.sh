@@ -2,7 +2,8 @@
 # Host speed and memory of headless runs of the whole demo (seed 7), each
 # figure printed against its goal:
 #
-#   --record, pinned to two cores (taskset -c 0,1)   goal >= 10x real time
+#   --record, pinned to two cores (taskset -c 0,1;   goal >= 10x real time
+#     TWO_CORES=6,7 picks two others)
 #   --record, on every core                          goal >= 25x real time
 #   a plain headless run with no outputs             goal >= 1000x real time,
 #                                                    peak memory <= 16 MB
@@ -18,13 +19,15 @@
 #   bench/record_bench.sh [BUILD_DIR]        (default: build)
 #
 # Runs in a scratch copy of the build's run directory, with COMSPEC unset so
-# that the interlude starts no picture viewer (which would wait for a key).
+# that the interlude runs no picture viewer: the figures are those of the
+# demo's own scenes, comparable from one version to the next.
 # Needs ffmpeg/ffprobe, taskset and GNU time (/usr/bin/time).
 set -eu
 
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-${BUILD_DIR:-build}}
 RUNS=${RUNS:-5}
+TWO_CORES=${TWO_CORES:-0,1}
 RUN_DIR="$BUILD_DIR/run"
 TIME=/usr/bin/time
 
@@ -70,9 +73,9 @@ Runs() {
 
 VIDEO="$WORK/bench.mp4"
 DEMO="./amber-horizon --headless --quiet --seed 7"
-echo "Recording on two cores (taskset -c 0,1 ... --record):" >&2
+echo "Recording on two cores (taskset -c $TWO_CORES ... --record):" >&2
 # shellcheck disable=SC2086
-two=$(Runs taskset -c 0,1 $DEMO --record "$VIDEO")
+two=$(Runs taskset -c "$TWO_CORES" $DEMO --record "$VIDEO")
 virtual=$(ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 "$VIDEO")
 echo "Recording on every core ($(nproc)):" >&2
 # shellcheck disable=SC2086
