@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/dir_snapshot.h"
 #include "support/run_dir_copy.h"
 #include "support/unprivileged.h"
@@ -34,11 +35,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes, fs::perms mode =
   fs::remove(path);
   std::ofstream(path, std::ios::binary) << bytes;
   fs::permissions(path, mode);
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::size_t CountEvents(const std::vector<TraceLine>& trace, const std::string& ev) {
@@ -255,7 +251,7 @@ const ComspecCase kComspecCases[] = {
     {"ADirectory", [](RunDirCopy& r) -> std::optional<std::string> { return r.path().string(); }},
     {"NotExecutable",
      [](RunDirCopy& r) -> std::optional<std::string> {
-       WriteBytes(r.path() / "COMMAND.TXT", ReadBytes(r.path() / "COMMAND"));
+       WriteBytes(r.path() / "COMMAND.TXT", testing::FileBytes(r.path() / "COMMAND"));
        return r.file("COMMAND.TXT");
      }},
     {"NotAProgramOfThisMachine",
@@ -379,12 +375,12 @@ TEST_P(ViewerFile, NothingIsLostAndOnlyTheRenamesHappen) {
   else if (std::string(c.orbixDat) == "/")
     EXPECT_TRUE(fs::is_directory(orbix));
   else
-    EXPECT_EQ(ReadBytes(orbix), c.orbixDat);
+    EXPECT_EQ(testing::FileBytes(orbix), c.orbixDat);
   const fs::path gifs = run.path() / "gifs.exe";
   if (c.gifsExe == nullptr)
     EXPECT_FALSE(fs::exists(fs::symlink_status(gifs)));
   else
-    EXPECT_EQ(ReadBytes(gifs), c.gifsExe);
+    EXPECT_EQ(testing::FileBytes(gifs), c.gifsExe);
   const testing::DirSnapshot after = testing::SnapshotDir(run.path(), outputs);
   EXPECT_EQ(after, before) << testing::SnapshotDifferences(before, after);
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/file_bytes.h"
 #include "support/child_process.h"
 #include "support/private_display.h"
 #include "support/scratch_dir.h"
@@ -17,11 +18,6 @@ namespace amber {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct GifsCase {
   const char* name;
@@ -47,7 +43,7 @@ TEST_P(LauncherGifsExe, OnlyTheViewersOwnCopyIsCleared) {
   if (!cmake) GTEST_SKIP() << "cmake is not on the PATH to install with";
   const testing::ChildResult installed = testing::RunChild(
       {*cmake, "--install", AMBER_BINARY_DIR, "--prefix", prefix.string()}, (dir.path() / "install.txt").string());
-  ASSERT_EQ(installed.exitStatus, 0) << Slurp(dir.path() / "install.txt");
+  ASSERT_EQ(installed.exitStatus, 0) << testing::FileBytes(dir.path() / "install.txt");
   const fs::path launcher = prefix / "bin" / "amber-horizon";
   ASSERT_TRUE(fs::exists(launcher));
 
@@ -65,17 +61,17 @@ TEST_P(LauncherGifsExe, OnlyTheViewersOwnCopyIsCleared) {
   const std::string output = (dir.path() / "said.txt").string();
   const testing::ChildResult result = testing::RunChild({launcher.string(), "--version"}, output);
   ASSERT_TRUE(result.ended);
-  EXPECT_EQ(result.exitStatus, 0) << Slurp(output);
+  EXPECT_EQ(result.exitStatus, 0) << testing::FileBytes(output);
   EXPECT_EQ(fs::exists(runDir / "gifs.exe"), c.staysThere);
   if (c.staysThere) {
-    EXPECT_EQ(Slurp(runDir / "gifs.exe"), theirs);
+    EXPECT_EQ(testing::FileBytes(runDir / "gifs.exe"), theirs);
   }
   if (c.said) {
-    EXPECT_NE(Slurp(output).find(c.said), std::string::npos) << Slurp(output);
+    EXPECT_NE(testing::FileBytes(output).find(c.said), std::string::npos) << testing::FileBytes(output);
   } else {
-    EXPECT_EQ(Slurp(output).find("gifs.exe"), std::string::npos) << Slurp(output);
+    EXPECT_EQ(testing::FileBytes(output).find("gifs.exe"), std::string::npos) << testing::FileBytes(output);
   }
-  EXPECT_EQ(Slurp(runDir / "orbix.dat"), Slurp(installedViewer)) << "the viewer is in place under its own name";
+  EXPECT_EQ(testing::FileBytes(runDir / "orbix.dat"), testing::FileBytes(installedViewer)) << "the viewer is in place under its own name";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LauncherGifsExe, ::testing::ValuesIn(kGifsCases),

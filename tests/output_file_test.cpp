@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/host/common/output_file.h"
+#include "support/file_bytes.h"
 #include "support/scratch_dir.h"
 
 namespace amber {
@@ -22,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using host::OutputFile;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -76,7 +72,7 @@ TEST_P(OutputFileEnd, TheNameHoldsTheWholeFileOrWhatItHeldBefore) {
     ASSERT_TRUE(f.complete(&error)) << error;
     EXPECT_EQ(Names(dir.path()).size(), c.earlierFile ? 2u : 1u) << "the bytes wait under the scratch name";
     if (c.earlierFile) {
-      EXPECT_EQ(Slurp("out.bin"), "earlier") << "complete is not yet commit";
+      EXPECT_EQ(testing::FileBytes("out.bin"), "earlier") << "complete is not yet commit";
     }
     if (c.end == End::Commit) {
       ASSERT_TRUE(f.commit(&error)) << error;
@@ -84,7 +80,7 @@ TEST_P(OutputFileEnd, TheNameHoldsTheWholeFileOrWhatItHeldBefore) {
     if (c.end == End::Discard) f.discard();
   }
   if (c.after) {
-    EXPECT_EQ(Slurp("out.bin"), c.after);
+    EXPECT_EQ(testing::FileBytes("out.bin"), c.after);
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.bin"}) << "no scratch file is left";
   } else {
     EXPECT_TRUE(Names(dir.path()).empty());
@@ -108,7 +104,7 @@ TEST(OutputFile, ReplacesTheFileALinkLeadsToKeepingTheLinkAndTheFilesPermissions
   ASSERT_TRUE(Write(f, "new"));
   ASSERT_TRUE(f.commit(&error)) << error;
   EXPECT_TRUE(fs::is_symlink("link.txt"));
-  EXPECT_EQ(Slurp("real/out.txt"), "new");
+  EXPECT_EQ(testing::FileBytes("real/out.txt"), "new");
   EXPECT_EQ(fs::status("real/out.txt").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Names("real"), std::set<std::string>{"out.txt"});
@@ -128,7 +124,7 @@ TEST(OutputFile, NeverReplaceRefusesATakenNameAndLeavesItAlone) {
   ASSERT_TRUE(Write(f, "new"));
   Put("late.png", "someone else's");
   EXPECT_FALSE(f.commit(&error));
-  EXPECT_EQ(Slurp("late.png"), "someone else's");
+  EXPECT_EQ(testing::FileBytes("late.png"), "someone else's");
   EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"late.png", "taken.png"}));
 }
 
@@ -167,7 +163,7 @@ TEST(OutputFile, WritesStraightToDevicesPipesAndDescriptors) {
     ASSERT_TRUE(Write(f, "kept"));
     f.discard();
     ::close(fd);
-    EXPECT_EQ(Slurp("held.txt"), "kept");
+    EXPECT_EQ(testing::FileBytes("held.txt"), "kept");
   }
   EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"held.txt", "pipe"}));
 }
@@ -204,7 +200,7 @@ TEST(OutputFile, FailuresNameTheFileAndTheReasonAndLeaveNothing) {
     EXPECT_FALSE(f.open("readonly.txt", &error));
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
   }
-  EXPECT_EQ(Slurp("readonly.txt"), "earlier");
+  EXPECT_EQ(testing::FileBytes("readonly.txt"), "earlier");
   fs::remove("readonly.txt");
   if (::access("/dev/full", W_OK) == 0) {
     OutputFile f;
@@ -226,7 +222,7 @@ TEST(OutputFile, AScratchNameFitsBesideTheLongestTargetName) {
   ASSERT_TRUE(f.open(longest, &error)) << error;
   ASSERT_TRUE(Write(f, "new"));
   ASSERT_TRUE(f.commit(&error)) << error;
-  EXPECT_EQ(Slurp(longest), "new");
+  EXPECT_EQ(testing::FileBytes(longest), "new");
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{longest});
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
@@ -84,11 +85,6 @@ std::vector<std::string> OutputOptions(const RunDirCopy& run, const std::string&
   return {"--record", path};
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> ScratchFiles(const fs::path& dir) {
   std::vector<std::string> found;
   for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -99,7 +95,7 @@ std::vector<std::string> ScratchFiles(const fs::path& dir) {
 // The programs the child started (ffmpeg), to see them gone afterwards.
 std::vector<pid_t> ChildrenOf(pid_t pid) {
   std::vector<pid_t> children;
-  std::istringstream in(Slurp("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  std::istringstream in(testing::FileBytes("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
   for (pid_t p; in >> p;) children.push_back(p);
   return children;
 }
@@ -220,7 +216,7 @@ TEST_P(RunEnding, LeavesEveryEarlierFileAsItWasAndNoScratchFile) {
   }
   EXPECT_EQ(run.output().find("no display (no display"), std::string::npos) << "the reason, once";
   for (const std::string& f : c.outputs) {
-    EXPECT_EQ(Slurp(run.path() / f), "earlier " + f) << f;
+    EXPECT_EQ(testing::FileBytes(run.path() / f), "earlier " + f) << f;
     if (c.how == How::FileSizeLimit) {
       EXPECT_NE(run.output().find(run.file(f) + ": File too large"), std::string::npos) << run.output();
     }
@@ -244,8 +240,8 @@ TEST(RunStart, AnOutputFileThatMayNotBeWrittenIsLeftAsItWas) {
   ASSERT_TRUE(result.ended);
   EXPECT_EQ(result.exitStatus, 1) << run.output();
   EXPECT_NE(run.output().find(run.file("t.jsonl") + ": Permission denied"), std::string::npos) << run.output();
-  EXPECT_EQ(Slurp(run.path() / "t.jsonl"), "earlier t.jsonl");
-  EXPECT_EQ(Slurp(run.path() / "a.wav"), "earlier a.wav");
+  EXPECT_EQ(testing::FileBytes(run.path() / "t.jsonl"), "earlier t.jsonl");
+  EXPECT_EQ(testing::FileBytes(run.path() / "a.wav"), "earlier a.wav");
   EXPECT_EQ(ScratchFiles(run.path()), std::vector<std::string>{});
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/media_probe.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
@@ -73,11 +74,6 @@ int RunWithout(int closed, const std::vector<std::string>& args, const std::stri
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ClosedDescriptor : public ::testing::TestWithParam<DescriptorCase> {};
 
 TEST_P(ClosedDescriptor, EveryOutputHoldsOnlyWhatItShould) {
@@ -108,7 +104,7 @@ TEST_P(ClosedDescriptor, EveryOutputHoldsOnlyWhatItShould) {
   EXPECT_EQ(events.back()["ev"], "exit");
 
   // The capture begins with its magic, and says how many pairs follow.
-  const std::string dro = Slurp(run.file("c.dro"));
+  const std::string dro = testing::FileBytes(run.file("c.dro"));
   ASSERT_GT(dro.size(), 26u);
   EXPECT_EQ(dro.substr(0, 8), "DBRAWOPL");
   const std::vector<std::uint8_t> droBytes(dro.begin(), dro.end());

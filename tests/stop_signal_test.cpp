@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/inherited_file.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
@@ -44,11 +45,6 @@ void InstallViewer(const RunDirCopy& run) {
   fs::remove(viewer);
   std::ofstream(viewer) << kViewer;
   fs::permissions(viewer, kExecutable);
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct StepSpan {
@@ -197,12 +193,12 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerWithAllItStartedAndPutsItsNameBac
                                "PictureShow", "--trace", traceFile.name()},
                               run.outputFile());
   ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.waitUntil([&] { return !Slurp(pidFile).empty() && !Slurp(helperFile).empty(); }))
+  ASSERT_TRUE(child.waitUntil([&] { return !testing::FileBytes(pidFile).empty() && !testing::FileBytes(helperFile).empty(); }))
       << "the viewer never ran: " << run.output();
-  const pid_t viewer = std::stoi(Slurp(pidFile));
-  const pid_t helper = std::stoi(Slurp(helperFile));
+  const pid_t viewer = std::stoi(testing::FileBytes(pidFile));
+  const pid_t helper = std::stoi(testing::FileBytes(helperFile));
   // The viewer waits for its user from here on.
-  ASSERT_TRUE(child.waitUntil([&] { return Slurp("/proc/" + std::to_string(viewer) + "/comm") == "sleep\n"; }));
+  ASSERT_TRUE(child.waitUntil([&] { return testing::FileBytes("/proc/" + std::to_string(viewer) + "/comm") == "sleep\n"; }));
   EXPECT_EQ(getpgid(viewer), viewer) << "the viewer leads a process group of its own";
   EXPECT_EQ(getpgid(helper), viewer) << "and what it starts is in it";
   child.signal(c.signal);
@@ -221,8 +217,8 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerWithAllItStartedAndPutsItsNameBac
   for (const TraceLine& l : trace)
     if (l["ev"] == "exec") lastRun = l["tail"];
   EXPECT_EQ(lastRun, "/C ren gifs.exe orbix.dat") << "the way out renamed the viewer back";
-  EXPECT_EQ(Slurp(run.path() / "viewer.log"), "./gifs.exe\n");
-  EXPECT_EQ(Slurp(run.path() / "orbix.dat"), viewerScript);
+  EXPECT_EQ(testing::FileBytes(run.path() / "viewer.log"), "./gifs.exe\n");
+  EXPECT_EQ(testing::FileBytes(run.path() / "orbix.dat"), viewerScript);
   EXPECT_FALSE(fs::exists(run.path() / "gifs.exe"));
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/inherited_file.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
@@ -26,25 +27,18 @@ namespace fs = std::filesystem;
 using testing::RunDirCopy;
 using testing::TraceLinesWith;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The X server's map events while it lives, through our helper.
 class MapWatch {
  public:
   explicit MapWatch(const std::string& output) : output_(output) {
     child_.emplace(std::vector<std::string>{testing::X11Helper(), "watch"}, output_);
   }
-  bool ready() { return child_->waitUntil([&] { return Slurp(output_).find("watching") != std::string::npos; }); }
+  bool ready() { return child_->waitUntil([&] { return testing::FileBytes(output_).find("watching") != std::string::npos; }); }
   pid_t pid() const { return child_->pid(); }
   // The process ids of the windows mapped so far.
   std::vector<long> mappedOwners() const {
     std::vector<long> owners;
-    std::istringstream in(Slurp(output_));
+    std::istringstream in(testing::FileBytes(output_));
     std::string word, window;
     long pid = 0;
     while (in >> word) {
@@ -120,7 +114,7 @@ TEST_F(WindowInterlude, ShowsThePicturesInTheDemosWindowAndOneKeyReturnsToTheDem
   ASSERT_TRUE(child->waitUntil([&] { return TraceLinesWith(trace(), {"\"ev\":\"guest\"", "\"op\":\"dac\""}) >= 17; },
                                std::chrono::seconds(90)))
       << run_->output();
-  ASSERT_EQ(Helper({"key", std::to_string(child->pid()), "F12"}, helperOutput()), 0) << Slurp(helperOutput());
+  ASSERT_EQ(Helper({"key", std::to_string(child->pid()), "F12"}, helperOutput()), 0) << testing::FileBytes(helperOutput());
   // Saved once the trace says so.
   ASSERT_TRUE(child->waitUntil([&] { return TraceLinesWith(trace(), {"\"ev\":\"screenshot\""}) >= 1; }))
       << run_->output();
@@ -128,7 +122,7 @@ TEST_F(WindowInterlude, ShowsThePicturesInTheDemosWindowAndOneKeyReturnsToTheDem
   EXPECT_GT(ColoursIn(shot), 64u) << "the window shows a picture of the viewer's, not the text screen";
 
   // One key, and the show is over.
-  ASSERT_EQ(Helper({"key", std::to_string(child->pid()), "space"}, helperOutput()), 0) << Slurp(helperOutput());
+  ASSERT_EQ(Helper({"key", std::to_string(child->pid()), "space"}, helperOutput()), 0) << testing::FileBytes(helperOutput());
   ASSERT_TRUE(child->waitUntil([&] { return TraceLinesWith(trace(), {"\"op\":\"hold\"", "\"end\":\"key\""}) >= 1; }))
       << run_->output();
   const auto result = child->waitForEnd(std::chrono::seconds(60));
@@ -157,7 +151,7 @@ TEST_F(WindowInterlude, ClosingTheWindowDuringThePicturesEndsTheRunWithTheViewer
   ASSERT_TRUE(child->started());
   ASSERT_TRUE(child->waitUntil([&] { return TraceLinesWith(trace(), {"\"op\":\"put\""}) >= 1; }, std::chrono::seconds(90)))
       << run_->output();
-  ASSERT_EQ(Helper({"close", std::to_string(child->pid())}, helperOutput()), 0) << Slurp(helperOutput());
+  ASSERT_EQ(Helper({"close", std::to_string(child->pid())}, helperOutput()), 0) << testing::FileBytes(helperOutput());
   const auto result = child->waitForEnd(std::chrono::seconds(60));
   ASSERT_TRUE(result.ended);
   EXPECT_FALSE(result.signalled);
