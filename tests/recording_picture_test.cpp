@@ -199,7 +199,7 @@ TEST(RecordingPicture, SaysWhatARefreshChanged) {
 
   f.pixels[640 * 300 + 17] ^= 1;
   EXPECT_EQ(picture.show(f), Change::Drawn);
-  EXPECT_EQ(At(picture, 34, 600), host::Bt709LimitedTable(f.palette)[f.pixels[640 * 300 + 17]]);
+  EXPECT_EQ(At(picture, 34, 600), host::Bt709LimitedColours{}.table(f.palette)[f.pixels[640 * 300 + 17]]);
 
   f.palette[f.pixels[0]] = {63, 0, 0};
   EXPECT_EQ(picture.show(f), Change::Drawn);

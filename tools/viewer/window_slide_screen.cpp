@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "letterbox.h"
+#include "platform/machine/palette.h"
 
 namespace orbix {
 namespace {
@@ -20,8 +21,6 @@ bool HasRealDisplay() {
     if (SDL_strcasecmp(driver, offscreen) == 0) return false;
   return true;
 }
-
-std::uint8_t Expand(std::uint8_t level) { return static_cast<std::uint8_t>((level << 2) | (level >> 4)); }
 
 }  // namespace
 
@@ -60,9 +59,9 @@ bool WindowSlideScreen::show(const IndexedPicture& picture) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(picture.width * picture.height) * 4);
   for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
     const std::uint8_t* rgb = picture.palette + picture.pixels[i] * 3;
-    rgba[i * 4 + 0] = Expand(rgb[0]);
-    rgba[i * 4 + 1] = Expand(rgb[1]);
-    rgba[i * 4 + 2] = Expand(rgb[2]);
+    rgba[i * 4 + 0] = amber::machine::Expand6To8(rgb[0]);
+    rgba[i * 4 + 1] = amber::machine::Expand6To8(rgb[1]);
+    rgba[i * 4 + 2] = amber::machine::Expand6To8(rgb[2]);
     rgba[i * 4 + 3] = 255;
   }
   if (texture_ == nullptr)

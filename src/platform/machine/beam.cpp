@@ -75,7 +75,7 @@ void Beam::dacWritten(std::uint8_t index, Rgb6 colour) {
 const Frame& Beam::handOver() {
   copyRows(timing_.rows());
   if (torn_) {
-    frame_.generation = (++tornFrames_ << 3) | 4;
+    frame_.generation = TornGeneration(++tornFrames_);
     rowsGeneration_ = 0;
   } else {
     frame_.generation = GenerationOf(periodGeneration_, periodPhase_);

@@ -28,6 +28,9 @@ class Beam {
   // The generation of a frame drawn whole from memory of generation `memory`
   // in blink phase `phase` (two bits).
   static constexpr std::uint64_t GenerationOf(std::uint64_t memory, unsigned phase) { return (memory << 3) | phase; }
+  // The generation of the n-th torn frame: bit 2, which GenerationOf never
+  // sets, keeps it apart from every whole frame's.
+  static constexpr std::uint64_t TornGeneration(std::uint64_t n) { return (n << 3) | 4; }
 
   explicit Beam(const VideoAdapter& source) : source_(source) {}
   Beam(const Beam&) = delete;
@@ -46,8 +49,6 @@ class Beam {
   void catchUp(Nanos now) {
     if (now > nextRowAt_) scanUntil(now);
   }
-  // The row the beam draws next (rows() once it has drawn them all).
-  int nextRow() const { return nextRow_; }
   // DAC register `index` takes `colour` now (after a catch-up): rows the beam
   // has not drawn yet show it.
   void dacWritten(std::uint8_t index, Rgb6 colour);

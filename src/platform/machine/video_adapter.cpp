@@ -83,8 +83,7 @@ void VideoAdapter::setDac(std::uint8_t index, Rgb6 colour) {
 
 unsigned VideoAdapter::blinkPhase(std::uint64_t refresh) const {
   if (mode_->graphics) return 0;
-  const bool cursorShown = cursorColumn_ >= 0 && cursorColumn_ < kTextColumns && cursorRow_ >= 0 && cursorRow_ < kTextRows;
-  const unsigned cursor = cursorShown && (refresh / kCursorHalfPeriod) % 2 == 0 ? 1u : 0u;
+  const unsigned cursor = cursorOnScreen() && (refresh / kCursorHalfPeriod) % 2 == 0 ? 1u : 0u;
   const unsigned blink = blinkingCells_ > 0 && (refresh / kBlinkHalfPeriod) % 2 == 0 ? 2u : 0u;
   return cursor | blink;
 }
@@ -94,7 +93,7 @@ bool VideoAdapter::lineShowsBlinkPhase(int line) const {
   const int row = line / kCellHeight;
   if (row < 0 || row >= kTextRows) return false;
   if (blinkingInRow_[static_cast<std::size_t>(row)] > 0) return true;
-  return row == cursorRow_ && cursorColumn_ >= 0 && cursorColumn_ < kTextColumns && line % kCellHeight >= kCursorFirstLine;
+  return row == cursorRow_ && cursorOnScreen() && line % kCellHeight >= kCursorFirstLine;
 }
 
 void VideoAdapter::scanRow(int row, std::uint64_t refresh, std::uint8_t* out) const {
@@ -142,7 +141,7 @@ void VideoAdapter::scanTextLine(int line, std::uint64_t refresh, std::uint8_t* o
     std::memcpy(dst, &dots, 8);
     dst[8] = (extend && (bits & 0x01)) ? fg : bg;
   }
-  if (cursorOn && y >= kCursorFirstLine && row == cursorRow_ && cursorColumn_ >= 0 && cursorColumn_ < kTextColumns) {
+  if (cursorOn && y >= kCursorFirstLine && row == cursorRow_ && cursorOnScreen()) {
     std::uint8_t* dst = out + cursorColumn_ * kCellWidth;
     std::fill(dst, dst + 8, static_cast<std::uint8_t>(cell(cursorColumn_, cursorRow_).attr & 0x0F));
   }

@@ -104,6 +104,9 @@ class VideoAdapter {
   void composeFrame(Frame& out, Nanos time, std::uint64_t number) const;
 
  private:
+  bool cursorOnScreen() const {
+    return cursorColumn_ >= 0 && cursorColumn_ < kTextColumns && cursorRow_ >= 0 && cursorRow_ < kTextRows;
+  }
   static constexpr std::uint8_t kBlinkBit = 0x80;
   // Every write lets the beam catch up first, then counts as a change.
   void beforeWrite() {

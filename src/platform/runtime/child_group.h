@@ -19,7 +19,6 @@ class ChildGroup {
   ChildGroup(const ChildGroup&) = delete;
   ChildGroup& operator=(const ChildGroup&) = delete;
 
-  pid_t leader() const { return leader_; }
   // Whether the leader has ended (it is not reaped for this).
   bool leaderEnded() const;
   // Ends every process of the group still running, SIGTERM first and

@@ -68,9 +68,6 @@ class GuestRun {
     return false;
   }
 
-  // A stop: the group is ended before anything else happens to the machine.
-  void end() { group_.end(); }
-
  private:
   bool stopAsked() const {
     return watch_.stopSignal() != 0 || (m_.terminationRequested() && !m_.shuttingDown());
@@ -170,10 +167,10 @@ ChildRunResult RunChildToItsEnd(Runtime& rt, const std::string& path, const std:
     result.spawnError = child.error;
     if (child.error == 0) {
       GuestRun guest(rt, child, watch);
-      // Anything thrown meanwhile (the break key noticed at a console line,
-      // the end of the run) ends the group on the way out.
+      // The group is ended when `guest` goes, at the end of this block:
+      // also when anything is thrown meanwhile (the break key noticed at a
+      // console line, the end of the run).
       result.stopped = guest.run();
-      guest.end();
     }
     stopSignal = watch.stopSignal();
     if (stopSignal != 0) result.stopped = true;

@@ -103,7 +103,6 @@ class MessageReader {
     if (!take(n)) return {};
     return data_.subspan(pos_ - n, n);
   }
-  std::size_t left() const { return data_.size() - pos_; }
   // Every read got its bytes and nothing is left over.
   bool exact() const { return !short_ && pos_ == data_.size(); }
 

@@ -27,7 +27,6 @@ class GuestScreen {
   void closed();
 
   std::uint64_t requests() const { return requests_; }
-  bool changedDisplay() const { return changedDisplay_; }
 
  private:
   using Reply = std::vector<std::uint8_t>;

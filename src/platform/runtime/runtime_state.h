@@ -112,8 +112,8 @@ class Runtime {
   ProgramRunner programRunner_;
   int currentStep_ = 0;
   std::string currentStepName_;
-  std::string pendingLine_;
-  std::vector<std::function<void()>> unitInitialisations_;  // the console line being written, for stdout and the trace
+  std::string pendingLine_;  // the console line being written, for stdout and the trace
+  std::vector<std::function<void()>> unitInitialisations_;
 };
 
 // The runtime the facade functions act on (the one installed by the current

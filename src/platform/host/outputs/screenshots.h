@@ -35,8 +35,6 @@ class ScreenshotOutput : public machine::FrontEnd {
   void finish(machine::Machine& machine) override;
   void collectErrors(std::vector<std::string>& into) const override;
 
-  // Whether a screenshot failed or could not be taken.
-  bool ok() const { return errors_.empty(); }
   // The names of the screenshots written under scratch names, not yet committed.
   std::vector<std::string> pendingPaths() const;
   void commit();

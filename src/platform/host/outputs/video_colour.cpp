@@ -51,15 +51,6 @@ YCbCr Bt709Limited(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return best;
 }
 
-YCbCrTable Bt709LimitedTable(const machine::Palette& palette) {
-  YCbCrTable table;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const machine::Rgb6 c = palette[i];
-    table[i] = Bt709Limited(machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b));
-  }
-  return table;
-}
-
 YCbCrTable Bt709LimitedColours::table(const machine::Palette& palette) {
   if (known_.empty()) known_.assign(std::size_t{1} << 18, 0);
   YCbCrTable table;

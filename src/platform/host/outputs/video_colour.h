@@ -24,10 +24,9 @@ YCbCr Bt709Limited(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // The 256 DAC registers in that colour space: a frame's pixels are looked
 // up in it, one lookup a pixel.
 using YCbCrTable = std::array<YCbCr, 256>;
-YCbCrTable Bt709LimitedTable(const machine::Palette& palette);
 
-// The same tables, for a DAC that changes every refresh (a palette
-// rotation): each 6-bit colour is converted once and remembered.
+// Makes those tables. The DAC may change every refresh (a palette rotation),
+// so each 6-bit colour is converted once and remembered.
 class Bt709LimitedColours {
  public:
   YCbCrTable table(const machine::Palette& palette);
