@@ -26,11 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using host::VideoRecorder;
 using machine::Nanos;
+using testing::kFrameSeconds;
+using testing::Seconds;
 
-constexpr double kFrameSeconds = 1001.0 / 60000.0;
 constexpr Nanos kMs = machine::kNanosPerMilli;
-
-double Seconds(Nanos t) { return static_cast<double>(t) * 1e-9; }
 
 // 640x480: sixteen upright bands, colour k from x = 40k.
 void PaintSixteenBands(machine::Machine& m) {

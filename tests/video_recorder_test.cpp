@@ -26,11 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using host::VideoRecorder;
 using machine::Nanos;
+using testing::kFrameSeconds;
+using testing::Seconds;
 
-// One refresh of the 640x480 mode, the longest a refresh lasts.
-constexpr double kFrameSeconds = 1001.0 / 60000.0;
-
-double Seconds(Nanos t) { return static_cast<double>(t) * 1e-9; }
 
 std::vector<std::string> FilesIn(const fs::path& dir) {
   std::vector<std::string> names;

@@ -7,6 +7,7 @@
 
 #include "platform/machine/frame.h"
 #include "platform/machine/front_end.h"
+#include "support/fnv_hash.h"
 
 namespace amber::testing {
 
@@ -22,18 +23,20 @@ inline FrameSummary Summarise(const machine::Frame& frame) {
   FrameSummary s;
   s.time = frame.time;
   s.biosMode = frame.biosMode;
-  std::uint64_t h = 1469598103934665603ull;
+  Fnv1a h;
   double sum = 0;
   std::size_t dark = 0;
   for (const std::uint8_t index : frame.pixels) {
     const machine::Rgb6 c = frame.palette[index];
-    h = (h ^ (static_cast<std::uint64_t>(c.r) << 12 | c.g << 6 | c.b)) * 1099511628211ull;
+    h.byte(c.r);
+    h.byte(c.g);
+    h.byte(c.b);
     const double y = (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 63.0;
     sum += y;
     if (y < 0.1) ++dark;
   }
   const double n = frame.pixels.empty() ? 1.0 : static_cast<double>(frame.pixels.size());
-  s.hash = h;
+  s.hash = h.value();
   s.brightness = sum / n;
   s.darkShare = static_cast<double>(dark) / n;
   return s;

@@ -17,9 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/clock.h"
+
 extern char** environ;
 
 namespace amber::testing {
+
+// One refresh of the 640x480 mode, the longest a refresh lasts: a video
+// frame's time may be off by this much.
+constexpr double kFrameSeconds = 1001.0 / 60000.0;
+
+// Virtual time in seconds, the unit of a video's timestamps.
+inline double Seconds(machine::Nanos t) { return static_cast<double>(t) * 1e-9; }
 
 struct ToolRun {
   int status = -1;  // exit status, -1 if it could not run or was killed

@@ -40,15 +40,7 @@ bool WebFrontEnd::keyDown(machine::Machine& machine, std::string_view code, PcMo
 bool WebFrontEnd::wantsFrame(machine::Nanos /*t*/) const { return !ended_; }
 
 void WebFrontEnd::presentFrame(const machine::Frame& frame) {
-  pending_.width = frame.width;
-  pending_.height = frame.height;
-  pending_.biosMode = frame.biosMode;
-  pending_.refreshHz = frame.refreshHz;
-  pending_.time = frame.time;
-  pending_.number = frame.number;
-  pending_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-  pending_.palette = frame.palette;
-  pending_.dacChanges.assign(frame.dacChanges.begin(), frame.dacChanges.end());
+  pending_ = frame;  // the vectors keep their storage from one refresh to the next
   hasPending_ = true;
 }
 
