@@ -74,7 +74,7 @@ void Machine::advanceAcrossRefreshes(Nanos target) {
     refresh(at);
   }
   clock_.advanceTo(target);
-  if (terminationRequested() && !shuttingDown_) throw TerminationRequest{};
+  if (endRequested() && !shuttingDown_) throw TerminationRequest{};
 }
 
 void Machine::refresh(Nanos at) {

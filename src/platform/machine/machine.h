@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,9 +109,26 @@ class Machine {
   // TerminationRequest. Safe to call from a signal handler.
   void requestTermination() noexcept { terminationRequested_.store(true, std::memory_order_relaxed); }
   bool terminationRequested() const noexcept { return terminationRequested_.load(std::memory_order_relaxed); }
+  // The host gives this run up for another (a seek, a replay): the next
+  // refresh boundary throws TerminationRequest as for a stop, but the run's
+  // end is seen by nobody (the runtime detaches the front-end before the exit
+  // path runs) and the process goes on.
+  void requestAbandon() noexcept { abandonRequested_.store(true, std::memory_order_relaxed); }
+  bool abandonRequested() const noexcept { return abandonRequested_.load(std::memory_order_relaxed); }
+  // Either of the two: this run is to end now.
+  bool endRequested() const noexcept { return terminationRequested() || abandonRequested(); }
   // Once the exit path runs, time may pass without throwing again.
   void beginShutdown() { shuttingDown_ = true; }
   bool shuttingDown() const { return shuttingDown_; }
+
+  // The host holds virtual time still (the player paused) or lets it run on
+  // again; whatever runs beside the machine in real time (a program of
+  // someone else's that the demo started) is told, to stand still too.
+  using PauseObserver = std::function<void(bool paused)>;
+  void setPauseObserver(PauseObserver observer) { pauseObserver_ = std::move(observer); }
+  void notePaused(bool paused) {
+    if (pauseObserver_) pauseObserver_(paused);
+  }
 
   // While not presenting (before the first step of a --from run), nothing is
   // shown, sounded, traced or paced, but the machine runs as usual.
@@ -142,7 +160,9 @@ class Machine {
   double timeOfDayAtPowerOn_ = 0;
   bool breakPending_ = false;
   std::atomic<bool> terminationRequested_{false};
+  std::atomic<bool> abandonRequested_{false};
   static_assert(std::atomic<bool>::is_always_lock_free, "the stop request is set from signal handlers");
+  PauseObserver pauseObserver_;
   bool shuttingDown_ = false;
   bool presenting_ = true;
   Nanos presentingSince_ = 0;

@@ -70,7 +70,7 @@ class GuestRun {
 
  private:
   bool stopAsked() const {
-    return watch_.stopSignal() != 0 || (m_.terminationRequested() && !m_.shuttingDown());
+    return watch_.stopSignal() != 0 || (m_.endRequested() && !m_.shuttingDown());
   }
 
   void lookAtChild(int waitMs) {

@@ -97,7 +97,7 @@ std::int16_t Exec(std::string_view program, std::string_view commandTail) {
   // A stop while the child ran ends the program now, as it would have at the
   // next refresh without the child.
   if (run.stopped) {
-    m.requestTermination();
+    if (!m.abandonRequested()) m.requestTermination();
     throw machine::TerminationRequest{};
   }
   return run.spawnError != 0 ? DosErrorFor(run.spawnError, path) : 0;

@@ -48,7 +48,7 @@ void HoldLastScreen(Runtime& rt) {
   const Runtime::LastScreenHold& hold = rt.lastScreenHold();
   m.keyboard().clear();
   const auto passUntil = [&m](machine::Nanos end, bool untilKey) {
-    while (m.now() < end && !m.terminationRequested()) {
+    while (m.now() < end && !m.endRequested()) {
       if (untilKey && (m.keyboard().waiting() || m.breakPending())) return;
       m.advance(std::min(end, m.nextRefreshTime()) - m.now());
     }
@@ -75,6 +75,14 @@ int RunProgram(const std::function<void()>& body) {
     code = 255;
   }
   m.beginShutdown();
+  // A run given up for another: its way out runs as usual (what it put right
+  // on the way out, it still puts right), but nobody sees, hears or traces it.
+  const bool abandoned = m.abandonRequested();
+  if (abandoned) {
+    m.setFrontEnd(nullptr);
+    m.setPresenting(false);
+    rt.setEchoToStdout(false);
+  }
   RunExitChain(rt, code);
   if (!message.empty()) {
     try {
@@ -83,6 +91,7 @@ int RunProgram(const std::function<void()>& body) {
     }
   }
   code &= 0xFF;
+  if (abandoned) return code;
   m.traceEvent("exit", {{"code", code}});
   // A run that went the whole way: its last words stay to be read.
   if (code == 0 && rt.currentStep() >= rt.stepRange().to && !m.terminationRequested()) HoldLastScreen(rt);

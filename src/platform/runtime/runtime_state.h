@@ -68,6 +68,10 @@ class Runtime {
   int currentStep() const { return currentStep_; }
   const std::string& currentStepName() const { return currentStepName_; }
   void beginStep(int number, std::string_view name);
+  // Told of every step as it begins, at its virtual time (the host's
+  // timeline learns where the steps really start).
+  using StepObserver = std::function<void(int number, machine::Nanos at)>;
+  void setStepObserver(StepObserver observer) { stepObserver_ = std::move(observer); }
 
   // How the last screen stays once the program has ended by itself at the
   // end of its stretch of steps: `hold` of virtual time, then until a key
@@ -108,6 +112,7 @@ class Runtime {
   ExitProcedure exitProc_ = nullptr;
   bool vectorsSwapped_ = false;
   StepRange stepRange_;
+  StepObserver stepObserver_;
   LastScreenHold lastScreenHold_;
   ProgramRunner programRunner_;
   int currentStep_ = 0;

@@ -7,6 +7,7 @@ void Runtime::beginStep(int number, std::string_view name) {
   currentStepName_ = std::string(name);
   if (number == stepRange_.from && !machine_.presenting()) machine_.setPresenting(true);
   machine_.traceEvent("step", {{"name", name}});
+  if (stepObserver_) stepObserver_(number, machine_.now());
 }
 
 }  // namespace amber::runtime

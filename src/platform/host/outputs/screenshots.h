@@ -5,15 +5,11 @@
 #include <vector>
 
 #include "platform/host/common/output_file.h"
+#include "platform/host/common/output_request.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 
 namespace amber::host {
-
-struct Screenshot {
-  machine::Nanos at = 0;  // virtual time since the run began
-  std::string path;
-};
 
 // Saves the refresh on display at each of the chosen virtual times as a PNG
 // at the mode's own size: the newest refresh at or before that time. Each
