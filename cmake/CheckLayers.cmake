@@ -10,7 +10,9 @@
 #   runtime   platform/runtime     the DOS-like runtime
 #   pc        platform/emulated_pc the PC that assembles them
 #   demo      driver scenes screens sound: only the facades of the platform
-#   host      platform/host        common <- outputs, common <- window
+#   host      platform/host        common <- outputs, common <- window, common <- web
+#   session   session              above the demo and host common; reaches
+#                                  front-ends and outputs through host common
 #   program   main.cpp command_line.*
 
 cmake_minimum_required(VERSION 3.20)
@@ -35,6 +37,8 @@ function(layer_of path out)
     set(l host_window)
   elseif(path MATCHES "^platform/host/web/")
     set(l host_web)
+  elseif(path MATCHES "^session/")
+    set(l session)
   else()
     set(l program)
   endif()
@@ -51,7 +55,8 @@ set(allowed_host_common machine graph runtime pc)
 set(allowed_host_outputs machine graph runtime pc host_common)
 set(allowed_host_window machine graph runtime pc host_common)
 set(allowed_host_web machine graph runtime pc host_common)
-set(allowed_program machine graph runtime pc demo host_common host_outputs host_window host_web facade)
+set(allowed_session machine graph runtime pc demo host_common facade)
+set(allowed_program machine graph runtime pc demo host_common host_outputs host_window host_web session facade)
 
 # The headers of the platform that the demo's procedural code may see.
 set(facades "platform/graph/graph.h" "platform/runtime/runtime.h")

@@ -20,7 +20,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/InPagePrograms.cmake)
 # The runtime ends a run by throwing (ProgramExit, TerminationRequest) through
 # the refreshes where the run is suspended: with Asyncify only emscripten's
 # JavaScript exceptions work, so everything is compiled with them.
-foreach(layer amber_machine amber_graph amber_runtime amber_pc amber_demo amber_host_common amber_host_web
+foreach(layer amber_machine amber_graph amber_runtime amber_pc amber_demo amber_host_common amber_host_web amber_session
               orbix_slides amber_in_page_programs)
   target_compile_options(${layer} PRIVATE -fexceptions)
 endforeach()
@@ -29,7 +29,7 @@ set(amber_page_link_js ${S}/platform/host/web/emscripten_page_link.js)
 add_executable(amber-horizon ${S}/web_main.cpp)
 set_target_properties(amber-horizon PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${AMBER_PAGE_DIR})
 target_compile_options(amber-horizon PRIVATE ${AMBER_WARNINGS} -fexceptions)
-target_link_libraries(amber-horizon PRIVATE amber_demo amber_host_web amber_in_page_programs)
+target_link_libraries(amber-horizon PRIVATE amber_session amber_host_web amber_in_page_programs)
 add_dependencies(amber-horizon amber_layer_check)
 target_link_options(amber-horizon PRIVATE
   -fexceptions
