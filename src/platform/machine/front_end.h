@@ -40,6 +40,11 @@ class FrontEnd {
   // the program may use the host's display; otherwise virtual time passes
   // only as the program asks for it and the program gets no display.
   virtual bool pacedToWallClock() const { return false; }
+  // A new run of the same program is about to be watched by this front-end
+  // (the player sought, jumped or replayed): its virtual time starts again
+  // from where the new run is shown. What the front-end shows stays up until
+  // the new run's first refresh replaces it.
+  virtual void runBegins(Machine& /*machine*/) {}
   // The run is over (normally or not): flush what is buffered.
   virtual void finish(Machine& /*machine*/) {}
   // What went wrong with this front-end's outputs, one message each, naming

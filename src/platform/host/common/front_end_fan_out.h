@@ -44,6 +44,9 @@ class FrontEndFanOut : public machine::FrontEnd {
       if (f->pacedToWallClock()) return true;
     return false;
   }
+  void runBegins(machine::Machine& machine) override {
+    for (machine::FrontEnd* f : frontEnds_) f->runBegins(machine);
+  }
   void finish(machine::Machine& machine) override {
     for (machine::FrontEnd* f : frontEnds_) f->finish(machine);
   }

@@ -27,6 +27,10 @@ struct PlayerTimeline {
   std::string stepName;
   bool paused = false;
   bool muted = false;
+  // Space belongs to the PC now, not to the player: throughout the picture
+  // show (a key typed there ends the show) and while the last screen waits
+  // for a key.
+  bool spaceGoesToPc = false;
   // Seeking and frame steps are off while files are being written: a file
   // of one straight run stays one.
   bool seekable = true;
