@@ -93,6 +93,8 @@ int RunProgram(const std::function<void()>& body) {
   code &= 0xFF;
   if (abandoned) return code;
   m.traceEvent("exit", {{"code", code}});
+  // From here the program is over: a stop now only cuts the presentation short.
+  rt.noteProgramEnded(!m.terminationRequested());
   // A run that went the whole way: its last words stay to be read.
   if (code == 0 && rt.currentStep() >= rt.stepRange().to && !m.terminationRequested()) HoldLastScreen(rt);
   if (m.frontEnd()) m.frontEnd()->finish(m);

@@ -84,6 +84,12 @@ class Runtime {
   void setLastScreenHold(LastScreenHold hold) { lastScreenHold_ = hold; }
   const LastScreenHold& lastScreenHold() const { return lastScreenHold_; }
 
+  // Whether the program came to its end (its exit event) before any stop was
+  // asked for: what follows (the last screen's hold, the outputs' finish) is
+  // presentation, and a stop then keeps the program's exit code.
+  void noteProgramEnded(bool beforeAnyStop) { endedBeforeStop_ = beforeAnyStop; }
+  bool programEndedBeforeStop() const { return endedBeforeStop_; }
+
   void swapVectors() { vectorsSwapped_ = !vectorsSwapped_; }
   bool vectorsSwapped() const { return vectorsSwapped_; }
 
@@ -113,6 +119,7 @@ class Runtime {
   bool vectorsSwapped_ = false;
   StepRange stepRange_;
   StepObserver stepObserver_;
+  bool endedBeforeStop_ = false;
   LastScreenHold lastScreenHold_;
   ProgramRunner programRunner_;
   int currentStep_ = 0;
