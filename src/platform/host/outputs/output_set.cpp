@@ -12,21 +12,21 @@ OutputSet::OutputSet(machine::Machine& machine, const runtime::Runtime& runtime,
   // The order is the order they hear of each refresh and of the end.
   if (!request.screenshots.empty()) {
     screenshots_ = std::make_unique<ScreenshotOutput>(request.screenshots);
-    add(screenshots_.get());
+    fanOut_.add(screenshots_.get());
   }
   if (!request.wavPath.empty()) {
     wav_ = std::make_unique<WavOutput>(request.wavPath);
-    add(wav_.get());
+    fanOut_.add(wav_.get());
   }
   if (!request.oplCapturePath.empty()) {
     oplCapture_ = std::make_unique<OplCaptureOutput>(machine, request.oplCapturePath);
-    add(oplCapture_.get());
+    fanOut_.add(oplCapture_.get());
   }
   if (!request.recordPath.empty()) {
     std::string why;
     recorder_ = VideoRecorder::Start(request.recordPath, &why, [&machine] { return machine.terminationRequested(); });
     if (recorder_)
-      add(recorder_.get());
+      fanOut_.add(recorder_.get());
     else
       startErrors_.push_back(why);
   }
@@ -35,12 +35,12 @@ OutputSet::OutputSet(machine::Machine& machine, const runtime::Runtime& runtime,
     p.firstStep = request.firstStep;
     p.lastStep = request.lastStep;
     progress_ = std::make_unique<ProgressReporter>(runtime, steps, p);
-    add(progress_.get());
+    fanOut_.add(progress_.get());
   }
   // Last, so that it still takes what the others trace as the run ends.
   if (!request.tracePath.empty()) {
     trace_ = std::make_unique<TraceFileOutput>(machine, request.tracePath);
-    add(trace_.get());
+    fanOut_.add(trace_.get());
   }
 }
 
@@ -93,8 +93,14 @@ void OutputSet::conclude(bool keep) {
 
 void OutputSet::collectErrors(std::vector<std::string>& into) const {
   into.insert(into.end(), startErrors_.begin(), startErrors_.end());
-  FrontEndFanOut::collectErrors(into);
+  fanOut_.collectErrors(into);
   into.insert(into.end(), endNotes_.begin(), endNotes_.end());
+}
+
+std::vector<std::string> OutputSet::errors() const {
+  std::vector<std::string> all;
+  collectErrors(all);
+  return all;
 }
 
 std::string OutputSet::keptRecording() const { return recordingKept_ && recorder_ ? recorder_->path() : std::string(); }

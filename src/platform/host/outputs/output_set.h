@@ -1,10 +1,12 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/host/common/front_end_fan_out.h"
+#include "platform/host/common/run_outputs.h"
 #include "platform/host/outputs/output_request.h"
 #include "platform/host/outputs/screenshots.h"
 #include "platform/machine/machine.h"
@@ -26,21 +28,28 @@ class WavOutput;
 // The files are written under scratch names and take their own only at
 // conclude(), once the run has ended well; a run that ended any other way
 // leaves every earlier file with those names as it was, and nothing of its own.
-class OutputSet : public FrontEndFanOut {
+class OutputSet : public RunOutputs {
  public:
   // The request is taken to have passed CheckOutputRequest.
   OutputSet(machine::Machine& machine, const runtime::Runtime& runtime, std::span<const ProgramStep> steps,
             const OutputRequest& request);
   ~OutputSet() override;
 
-  // After finish(): gives every complete file its name if `keep`, else
-  // throws them all away (and says so, naming them).
-  void conclude(bool keep);
+  bool wantsFrame(machine::Nanos t) const override { return fanOut_.wantsFrame(t); }
+  void presentFrame(const machine::Frame& frame) override { fanOut_.presentFrame(frame); }
+  bool wantsAudio() const override { return fanOut_.wantsAudio(); }
+  void audio(const std::int16_t* samples, std::size_t count) override { fanOut_.audio(samples, count); }
+  void reached(machine::Machine& machine, machine::Nanos t) override { fanOut_.reached(machine, t); }
+  void runBegins(machine::Machine& machine) override { fanOut_.runBegins(machine); }
+  void finish(machine::Machine& machine) override { fanOut_.finish(machine); }
+
+  void conclude(bool keep) override;
   void collectErrors(std::vector<std::string>& into) const override;
-  // The video file, once conclude() has put it in place ("" otherwise).
-  std::string keptRecording() const;
+  std::vector<std::string> errors() const;
+  std::string keptRecording() const override;
 
  private:
+  FrontEndFanOut fanOut_;
   std::unique_ptr<ScreenshotOutput> screenshots_;
   std::unique_ptr<WavOutput> wav_;
   std::unique_ptr<OplCaptureOutput> oplCapture_;
