@@ -5,6 +5,8 @@
 # include fails the build with the file, the line and the rule.
 #
 # Layers, bottom to top (each may include those before it):
+#   posix     platform/posix       the host system's services (spawn): seen by
+#                                  every layer but the demo
 #   machine   platform/machine     the emulated PC's hardware
 #   graph     platform/graph       the graphics library
 #   runtime   platform/runtime     the DOS-like runtime
@@ -19,7 +21,9 @@ cmake_minimum_required(VERSION 3.20)
 
 # The layer a path under src/ belongs to.
 function(layer_of path out)
-  if(path MATCHES "^platform/machine/")
+  if(path MATCHES "^platform/posix/")
+    set(l posix)
+  elseif(path MATCHES "^platform/machine/")
     set(l machine)
   elseif(path MATCHES "^platform/graph/")
     set(l graph)
@@ -46,17 +50,18 @@ function(layer_of path out)
 endfunction()
 
 # What each layer may include (besides its own files).
-set(allowed_machine "")
-set(allowed_graph machine)
-set(allowed_runtime machine graph)
-set(allowed_pc machine graph runtime)
+set(allowed_posix "")
+set(allowed_machine posix)
+set(allowed_graph posix machine)
+set(allowed_runtime posix machine graph)
+set(allowed_pc posix machine graph runtime)
 set(allowed_demo facade)
-set(allowed_host_common machine graph runtime pc)
-set(allowed_host_outputs machine graph runtime pc host_common)
-set(allowed_host_window machine graph runtime pc host_common)
-set(allowed_host_web machine graph runtime pc host_common)
-set(allowed_session machine graph runtime pc demo host_common facade)
-set(allowed_program machine graph runtime pc demo host_common host_outputs host_window host_web session facade)
+set(allowed_host_common posix machine graph runtime pc)
+set(allowed_host_outputs posix machine graph runtime pc host_common)
+set(allowed_host_window posix machine graph runtime pc host_common)
+set(allowed_host_web posix machine graph runtime pc host_common)
+set(allowed_session posix machine graph runtime pc demo host_common facade)
+set(allowed_program posix machine graph runtime pc demo host_common host_outputs host_window host_web session facade)
 
 # The headers of the platform that the demo's procedural code may see.
 set(facades "platform/graph/graph.h" "platform/runtime/runtime.h")

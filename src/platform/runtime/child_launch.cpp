@@ -1,7 +1,6 @@
 #include "platform/runtime/child_launch.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <csignal>
 #include <string_view>
 
+#include "platform/posix/spawn.h"
 #include "platform/runtime/guest_protocol.h"
 
 extern char** environ;
@@ -31,22 +31,6 @@ bool SetNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
-
-// Releases the spawn's attribute and file-action objects on every path.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 }  // namespace
 
@@ -99,44 +83,28 @@ LaunchedChild LaunchChild(const std::string& path, const std::vector<std::string
     return child;
   }
 
-  SpawnSetup setup;
-  // The signal handling the system had before we took it over.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  sigset_t noMask;
-  sigemptyset(&noMask);
-  posix_spawnattr_setsigmask(&setup.attr, &noMask);
-  // A group of its own: a stop reaches all it starts, and the terminal's
-  // keys (Ctrl-C) reach only us, who hand them on.
-  posix_spawnattr_setpgroup(&setup.attr, 0);
-  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
+  posix::SpawnRequest request;
+  request.program = path;
+  request.argv = args;
+  const std::vector<std::string> environment = ChildEnvironment(environ, mayUseDisplay);
+  request.environment = &environment;
   // Never reading the terminal, it is never stopped for reading it from the
   // background.
-  posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, outputTheirs.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&setup.actions, outputTheirs.get(), STDERR_FILENO);
-  posix_spawn_file_actions_adddup2(&setup.actions, theirs.get(), guest::kChannelDescriptor);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  request.descriptors = {{STDIN_FILENO, -1, "/dev/null", O_RDONLY},
+                         {STDOUT_FILENO, outputTheirs.get(), {}, 0},
+                         {STDERR_FILENO, outputTheirs.get(), {}, 0},
+                         {guest::kChannelDescriptor, theirs.get(), {}, 0}};
   // Whatever else might be open without close-on-exec stays ours.
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, guest::kChannelDescriptor + 1);
-#endif
-
-  std::vector<std::string> argStrings(args);
-  std::vector<char*> argv;
-  for (std::string& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings = ChildEnvironment(environ, mayUseDisplay);
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  pid_t pid = -1;
-  child.error = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
+  request.closeFrom = guest::kChannelDescriptor + 1;
+  // The signal handling the system had before we took it over.
+  request.defaultSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  // A group of its own: a stop reaches all it starts, and the terminal's
+  // keys (Ctrl-C) reach only us, who hand them on.
+  request.ownProcessGroup = true;
+  const posix::Spawned spawned = posix::Spawn(request);
+  child.error = spawned.error;
   if (child.error != 0) return child;
-  child.pid = pid;
+  child.pid = spawned.pid;
   child.channel = std::move(ours);
   child.output = std::move(outputOurs);
   return child;

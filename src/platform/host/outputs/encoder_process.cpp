@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-extern char** environ;
+#include "platform/posix/spawn.h"
 
 namespace amber::host {
 namespace {
@@ -48,23 +47,6 @@ int ScratchFile() {
   return fd;
 }
 
-class SpawnSettings {
- public:
-  SpawnSettings() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attr_);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-};
-
 }  // namespace
 
 std::unique_ptr<EncoderProcess> EncoderProcess::Spawn(const std::vector<std::string>& argv, std::string* error) {
@@ -96,27 +78,18 @@ std::unique_ptr<EncoderProcess> EncoderProcess::Spawn(const std::vector<std::str
     return fail("cannot set up the pipes for " + p->program_, err);
   }
 
-  SpawnSettings s;
-  posix_spawn_file_actions_adddup2(&s.actions_, videoRead, STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&s.actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&s.actions_, p->errorLog_, STDERR_FILENO);
-  posix_spawn_file_actions_adddup2(&s.actions_, audioRead, 3);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigdefault(&s.attr_, &defaults);
-  sigset_t noMask;
-  sigemptyset(&noMask);
-  posix_spawnattr_setsigmask(&s.attr_, &noMask);
-  posix_spawnattr_setpgroup(&s.attr_, 0);
-  posix_spawnattr_setflags(&s.attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
-  std::vector<std::string> copies(argv);
-  std::vector<char*> args;
-  for (std::string& a : copies) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &s.actions_, &s.attr_, args.data(), environ);
+  posix::SpawnRequest request;
+  request.argv = argv;
+  request.searchPath = true;
+  request.descriptors = {{STDIN_FILENO, videoRead, {}, 0},
+                         {STDOUT_FILENO, -1, "/dev/null", O_WRONLY},
+                         {STDERR_FILENO, p->errorLog_, {}, 0},
+                         {3, audioRead, {}, 0}};
+  request.defaultSignals = {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT};
+  request.ownProcessGroup = true;
+  const posix::Spawned spawned = posix::Spawn(request);
+  const int rc = spawned.error;
+  const pid_t pid = spawned.pid;
   CloseFd(videoRead);
   CloseFd(audioRead);
   if (rc != 0) {
