@@ -1,8 +1,10 @@
 // amber-horizon in a web page: the demo on the emulated PC, its front-end the
-// page (platform/host/web). The page (web/page.js) starts the run with
-// amber_run, which returns (to an asynchronous call) when the run is over;
-// while the run is suspended the page steers it and reads its picture
-// through the other functions below.
+// page (platform/host/web). The page (web/page.js) starts a player with
+// amber_run, which returns (to an asynchronous call) when the program has
+// come to its end; seeks and jumps happen inside it. While the run is
+// suspended the page steers the player and reads its picture through the
+// other functions below. This file only chooses the front-end; the session
+// owns the run.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -10,23 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_demo.h"
 #include "in_page_programs.h"
-#include "platform/emulated_pc.h"
+#include "platform/host/common/key_decision.h"
+#include "platform/host/web/dom_keys.h"
 #include "platform/host/web/emscripten_page_link.h"
-#include "platform/host/web/page_options.h"
 #include "platform/host/web/web_front_end.h"
-#include "platform/runtime/program.h"
+#include "session/player_json.h"
+#include "session/query_options.h"
+#include "session/session.h"
 
 namespace {
 
-// The run in progress, for the page's calls while it is suspended.
+// The player in progress, for the page's calls while it is suspended.
+amber::session::Session* gSession = nullptr;
 amber::machine::Machine* gMachine = nullptr;
 amber::host::WebFrontEnd* gWeb = nullptr;
 constexpr std::size_t kKeyCodeSize = 32;
 char gKeyCode[kKeyCodeSize];
 // Where the last run ended, in virtual ms.
 double gEndedAtMs = 0;
+// The text the last call that returns JSON handed out (valid until the next).
+std::string gJson;
 
 double ToMillis(amber::machine::Nanos t) {
   return static_cast<double>(t) / static_cast<double>(amber::machine::kNanosPerMilli);
@@ -36,58 +42,69 @@ amber::machine::Nanos MillisToNanos(double ms) {
   return static_cast<amber::machine::Nanos>(ms * static_cast<double>(amber::machine::kNanosPerMilli));
 }
 
+const char* Json(std::string text) {
+  gJson = std::move(text);
+  return gJson.c_str();
+}
+
+const char* Refusal(const amber::host::PlayerRefusal& why) { return Json(amber::session::JsonString(why)); }
+
 }  // namespace
 
 extern "C" {
 
-// Runs the demo with the options of the page's query string, paced to the
+// What the page's address asks, checked before the player starts: the
+// option table's refusals (said as the command line says them) and the
+// names it does not know, as JSON:
+// {"problems":[...],"notes":[...],"autostart":b,"sound":b,"integer":b}.
+EMSCRIPTEN_KEEPALIVE const char* amber_check_options(const char* query) {
+  const amber::session::QueryOptions read = amber::session::ReadQueryOptions(query);
+  const auto flag = [](bool b) { return b ? "true" : "false"; };
+  return Json("{\"problems\":" + amber::session::JsonStrings(read.refusals) +
+              ",\"notes\":" + amber::session::JsonStrings(read.notes) + ",\"autostart\":" +
+              flag(read.options.autostart) + ",\"sound\":" + flag(read.options.sound) +
+              ",\"integer\":" + flag(read.options.integerScale) + "}");
+}
+
+// Plays the demo with the options of the page's query string, paced to the
 // page's clock, or (freeToMs >= 0) free up to that virtual time and held
-// there. Returns the program's exit code. Problems with the query are
-// written to standard error, which the page shows.
+// there. Returns the program's exit code once it has come to its end; the
+// page may then call it again (Replay). Problems with the query are written
+// to standard error, which the page shows.
 EMSCRIPTEN_KEEPALIVE int amber_run(const char* query, double freeToMs) {
-  std::vector<std::string> problems;
-  const amber::host::PageOptions options = amber::host::ReadPageOptions(query, amber::DemoSteps(), problems);
-  for (const std::string& p : problems) std::fprintf(stderr, "amber-horizon: %s\n", p.c_str());
+  const amber::session::QueryOptions read = amber::session::ReadQueryOptions(query);
+  for (const std::string& p : read.refusals) std::fprintf(stderr, "amber-horizon: %s\n", p.c_str());
 
-  amber::machine::MachineConfig config;
-  config.oplCore = options.core;
-  if (options.seed) config.timeOfDaySeconds = static_cast<double>(((*options.seed % 86400) + 86400) % 86400);
-
-  amber::EmulatedPc pc(config);
-  amber::machine::Machine& machine = pc.machine();
-  pc.runtime().setStepRange({options.firstStep, options.lastStep});
-  if (options.firstStep > 1) machine.setPresenting(false);
-  // The whole demo: the credits stay to be read, as in the window, five
-  // seconds and then until a key (ten seconds at most).
-  if (options.lastStep >= amber::FindDemoStep("CreditsScreen")) {
-    constexpr amber::machine::Nanos kSecond = amber::machine::kNanosPerSecond;
-    pc.runtime().setLastScreenHold({5 * kSecond, 10 * kSecond});
-  }
   // The run directory of the page's own file system: the demo's data file is
   // there already; the interpreter and the viewer are the page's own.
-  std::string why;
-  if (!amber::InstallInPagePrograms(pc.runtime(), "/", &why))
-    std::fprintf(stderr, "amber-horizon: no interlude viewer: %s\n", why.c_str());
   setenv("COMSPEC", "/COMMAND", 1);
-
   amber::host::EmscriptenPageLink link;
-  amber::host::WebFrontEnd web(link, {.sound = options.sound});
+  amber::host::WebFrontEnd web(link, {.sound = read.options.sound});
   if (freeToMs >= 0)
     web.runFreeTo(MillisToNanos(freeToMs));
   else
     web.playPaced();
 
-  gMachine = &machine;
+  amber::session::Ports ports;
+  ports.display = &web;
+  ports.lastScreenWaitsForKey = true;
+  ports.preparePc = [](amber::EmulatedPc& pc) {
+    std::string why;
+    if (!amber::InstallInPagePrograms(pc.runtime(), "/", &why))
+      std::fprintf(stderr, "amber-horizon: no interlude viewer: %s\n", why.c_str());
+  };
+  ports.machineChanged = [](amber::machine::Machine* m) {
+    if (m == nullptr && gMachine != nullptr) gEndedAtMs = ToMillis(gMachine->now());
+    gMachine = m;
+  };
+  amber::session::Session session(read.options, ports);
+  web.setPlayer(&session);
+  gSession = &session;
   gWeb = &web;
-  machine.setFrontEnd(&web);
-  const int code = amber::runtime::RunProgram([] {
-    amber::StartUpSoundModules();
-    amber::RunDemo();
-  });
-  machine.setFrontEnd(nullptr);
-  gEndedAtMs = ToMillis(machine.now());
-  gMachine = nullptr;
+  const int code = session.run();
+  gSession = nullptr;
   gWeb = nullptr;
+  gMachine = nullptr;
   return code;
 }
 
@@ -99,28 +116,66 @@ EMSCRIPTEN_KEEPALIVE void amber_play_paced() {
   if (gWeb) gWeb->playPaced();
 }
 
+// --- The player -----------------------------------------------------------------
+// Each returns a JSON string: "" when done, else why not, in words. After
+// any of them the page wakes a run it holds, so that it looks again.
+
+EMSCRIPTEN_KEEPALIVE const char* amber_player_state() {
+  if (!gSession) return Json("null");
+  return Json(amber::session::PlayerStateJson(gSession->timeline(), gSession->seed(), gSession->ended()));
+}
+EMSCRIPTEN_KEEPALIVE const char* amber_player_pause(int paused) {
+  if (gSession) gSession->setPaused(paused != 0);
+  return Refusal({});
+}
+EMSCRIPTEN_KEEPALIVE const char* amber_player_seek_ms(double ms) {
+  return Refusal(gSession ? gSession->seekTo(MillisToNanos(ms)) : "");
+}
+EMSCRIPTEN_KEEPALIVE const char* amber_player_seek_by_ms(double ms) {
+  return Refusal(gSession ? gSession->seekBy(MillisToNanos(ms)) : "");
+}
+EMSCRIPTEN_KEEPALIVE const char* amber_player_jump_step(int number) {
+  return Refusal(gSession ? gSession->jumpToStep(number) : "");
+}
+EMSCRIPTEN_KEEPALIVE const char* amber_player_jump_steps(int delta) {
+  return Refusal(gSession ? gSession->jumpSteps(delta) : "");
+}
+EMSCRIPTEN_KEEPALIVE const char* amber_player_frame(int direction) {
+  return Refusal(gSession ? gSession->stepRefresh(direction) : "");
+}
+EMSCRIPTEN_KEEPALIVE const char* amber_player_mute(int muted) {
+  if (gSession) gSession->setMuted(muted != 0);
+  return Refusal({});
+}
+
+// --- Keys -------------------------------------------------------------------------
 // A key pressed in the page: its KeyboardEvent.code is written into the
 // buffer that amber_key_code_buffer points at (ASCII, NUL-terminated; longer
 // codes are cut, and then name no key), then amber_key_down is called with
-// the modifier bits: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock.
-// Returns 1 when the key was the PC's. (The code comes in memory of our own,
-// not as an argument of the page's ccall: ccall, called while the run is
-// suspended, would take the run's completion for its own.)
+// the modifier bits: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock, 32 Meta.
+// Returns 0 when the key is not the program's (the browser may act on it),
+// 1 when it went to the PC, 2 when it was a player key and was carried out,
+// 3 when it asks for the key list and 4 for fullscreen (the page's to do).
+// (The code comes in memory of our own, not as an argument of the page's
+// ccall: ccall, called while the run is suspended, would take the run's
+// completion for its own.)
 EMSCRIPTEN_KEEPALIVE char* amber_key_code_buffer() { return gKeyCode; }
 
 EMSCRIPTEN_KEEPALIVE int amber_key_down(int modifiers) {
   gKeyCode[kKeyCodeSize - 1] = '\0';
   if (!gWeb || !gMachine) return 0;
-  amber::host::PcModifiers m;
-  m.shift = (modifiers & 1) != 0;
-  m.ctrl = (modifiers & 2) != 0;
-  m.alt = (modifiers & 4) != 0;
-  m.capsLock = (modifiers & 8) != 0;
-  m.numLock = (modifiers & 16) != 0;
-  return gWeb->keyDown(*gMachine, gKeyCode, m) ? 1 : 0;
+  return gWeb->keyDown(*gMachine, gKeyCode, amber::host::ModifiersOfDomBits(modifiers));
 }
 
-// The refresh on display: its RGBA pixels, size, count and virtual time.
+// The KeyboardEvent.code values the page keeps from the browser while the
+// picture has focus, as a JSON array.
+EMSCRIPTEN_KEEPALIVE const char* amber_kept_keys() {
+  return Json(amber::session::JsonStrings(amber::host::WebFrontEnd::KeptKeys()));
+}
+
+// --- The picture ----------------------------------------------------------------
+// The refresh on display: its RGBA pixels, size, count and virtual time;
+// amber_shown_picture changes only when the picture does.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* amber_shown_rgba() {
   return gWeb && gWeb->hasShown() ? gWeb->shownRgba().data() : nullptr;
 }
@@ -128,6 +183,9 @@ EMSCRIPTEN_KEEPALIVE int amber_shown_width() { return gWeb && gWeb->hasShown() ?
 EMSCRIPTEN_KEEPALIVE int amber_shown_height() { return gWeb && gWeb->hasShown() ? gWeb->shown().height : 0; }
 EMSCRIPTEN_KEEPALIVE double amber_shown_count() {
   return gWeb ? static_cast<double>(gWeb->shownCount()) : 0.0;
+}
+EMSCRIPTEN_KEEPALIVE double amber_shown_picture() {
+  return gWeb ? static_cast<double>(gWeb->shownPicture()) : 0.0;
 }
 EMSCRIPTEN_KEEPALIVE double amber_shown_time_ms() { return gWeb ? ToMillis(gWeb->shownTime()) : 0.0; }
 // The machine's virtual time now (once the run is over: where it ended), in ms.

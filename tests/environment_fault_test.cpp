@@ -41,7 +41,7 @@ const EnvironmentCase kEnvironmentCases[] = {
     // Set but empty is not asking for one by name.
     {"OnlyMemoryDriversAtHand", false, {{"SDL_VIDEODRIVER", ""}}, 1, "Graphics error: Graphics hardware not detected"},
     {"TheDummyVideoDriverAskedFor", false, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}, 0, nullptr},
-    {"NoAudioDevice", true, {{"SDL_AUDIODRIVER", "none"}}, 0, "No sound"},
+    {"NoAudioDevice", true, {{"SDL_AUDIODRIVER", "none"}}, 0, "amber-horizon: no sound: "},
     {"TheDummyAudioDevice", true, {{"SDL_AUDIODRIVER", "dummy"}}, 0, nullptr},
 };
 

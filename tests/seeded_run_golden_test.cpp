@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "platform/emulated_pc.h"
 #include "platform/machine/trace.h"
 #include "platform/runtime/program.h"
+#include "session/session.h"
 #include "support/fnv_hash.h"
 #include "support/run_dir_copy.h"
 #include "support/vga256_support.h"
@@ -99,33 +101,12 @@ struct SeededRun {
   std::vector<StepSummary> steps;
 };
 
-SeededRun RunSeeded() {
-  // The run directory as the program finds it, the viewer included; nothing
-  // that could open a window on the developer's desktop.
-  testing::RunDirCopy dir("seeded-run");
-  const testing::ScopedEnv display("DISPLAY", std::nullopt);
-  const testing::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
-  const testing::ScopedEnv videoDriver("SDL_VIDEODRIVER", std::nullopt);
-  testing::ResetVga256ProgramState();
-
-  machine::MachineConfig config;
-  config.timeOfDaySeconds = kSeed;
-  EmulatedPc pc(config);
-  pc.runtime().setEchoToStdout(false);
-  pc.runtime().setStepRange({1, DemoStepCount()});
-  machine::Trace& trace = pc.machine().trace();
-  trace.keepInMemory(true);
-  StepStarts starts(pc.machine());
-  trace.setSink(&starts);
-
+// The table's rows of a run that has ended on `pc`, from the steps' starts
+// and the trace it kept in memory.
+SeededRun Summarise(EmulatedPc& pc, const StepStarts& starts, int exitCode) {
   SeededRun run;
-  run.exitCode = runtime::RunProgram([] {
-    StartUpSoundModules();
-    RunDemo();
-  });
-  trace.setSink(nullptr);
-
-  const auto& events = trace.events();
+  run.exitCode = exitCode;
+  const auto& events = pc.machine().trace().events();
   for (std::size_t k = 0; k < starts.starts.size(); ++k) {
     const bool last = k + 1 == starts.starts.size();
     const std::size_t from = starts.starts[k].event, to = last ? events.size() : starts.starts[k + 1].event;
@@ -153,6 +134,75 @@ SeededRun RunSeeded() {
     run.steps.push_back(s);
   }
   return run;
+}
+
+// What a run must not see of the developer's desktop: the demo would open a
+// window there.
+struct NoDisplay {
+  testing::ScopedEnv display{"DISPLAY", std::nullopt};
+  testing::ScopedEnv wayland{"WAYLAND_DISPLAY", std::nullopt};
+  testing::ScopedEnv videoDriver{"SDL_VIDEODRIVER", std::nullopt};
+};
+
+SeededRun RunSeeded() {
+  // The run directory as the program finds it, the viewer included.
+  testing::RunDirCopy dir("seeded-run");
+  const NoDisplay noDisplay;
+  testing::ResetVga256ProgramState();
+
+  machine::MachineConfig config;
+  config.timeOfDaySeconds = kSeed;
+  EmulatedPc pc(config);
+  pc.runtime().setEchoToStdout(false);
+  pc.runtime().setStepRange({1, DemoStepCount()});
+  machine::Trace& trace = pc.machine().trace();
+  trace.keepInMemory(true);
+  StepStarts starts(pc.machine());
+  trace.setSink(&starts);
+
+  const int code = runtime::RunProgram([] {
+    StartUpSoundModules();
+    RunDemo();
+  });
+  trace.setSink(nullptr);
+  return Summarise(pc, starts, code);
+}
+
+// The same through the session, as the program runs it headless, `times`
+// times in this one process: each run must start from the program as it is
+// loaded, whatever the run before left in its variables.
+std::vector<SeededRun> RunSeededSessions(int times) {
+  testing::RunDirCopy dir("seeded-sessions");
+  const NoDisplay noDisplay;
+  std::vector<SeededRun> runs;
+  for (int i = 0; i < times; ++i) {
+    session::Options options;
+    options.headless = true;
+    options.seed = static_cast<long long>(kSeed);
+    options.quiet = true;
+    EmulatedPc* pc = nullptr;
+    std::unique_ptr<StepStarts> starts;
+    session::Ports ports;
+    ports.preparePc = [&](EmulatedPc& p) {
+      pc = &p;
+      p.runtime().setEchoToStdout(false);
+      p.machine().trace().keepInMemory(true);
+      starts = std::make_unique<StepStarts>(p.machine());
+      p.machine().trace().setSink(starts.get());
+    };
+    // Told as the run's machine goes, while it is still there to be read.
+    SeededRun run;
+    ports.machineChanged = [&](machine::Machine* m) {
+      if (m != nullptr || pc == nullptr) return;
+      pc->machine().trace().setSink(nullptr);
+      run = Summarise(*pc, *starts, 0);
+    };
+    session::Session session(options, ports);
+    const int code = session.run();
+    run.exitCode = code;
+    runs.push_back(run);
+  }
+  return runs;
 }
 
 std::string Row(int number, const StepSummary& s) {
@@ -192,13 +242,14 @@ std::map<std::string, std::string> Fields(const std::string& row) {
   return fields;
 }
 
-TEST(SeededRun, EveryStepAsTheTableRecordsIt) {
-  const SeededRun run = RunSeeded();
+// Compares a run with the table, or with AMBER_BLESS=1 writes the table
+// afresh from it.
+void ExpectAsTheTable(const SeededRun& run, bool mayBless) {
   ASSERT_EQ(run.exitCode, 0);
   ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(DemoStepCount()));
   const std::string table = Table(run);
 
-  if (const char* bless = std::getenv("AMBER_BLESS"); bless != nullptr && std::string(bless) == "1") {
+  if (const char* bless = std::getenv("AMBER_BLESS"); mayBless && bless != nullptr && std::string(bless) == "1") {
     const fs::path scratch = kTable.string() + ".new";
     { std::ofstream(scratch, std::ios::binary) << table; }
     fs::rename(scratch, kTable);
@@ -230,6 +281,16 @@ TEST(SeededRun, EveryStepAsTheTableRecordsIt) {
     std::printf("[ seeded run ] if the change is meant, write the table afresh:\n"
                 "  AMBER_BLESS=1 %s/tests/amber_tests --gtest_filter='SeededRun.*'\n",
                 AMBER_BINARY_DIR);
+}
+
+TEST(SeededRun, EveryStepAsTheTableRecordsIt) { ExpectAsTheTable(RunSeeded(), true); }
+
+TEST(SeededRun, TwoRunsOfTheSessionInOneProcessBothAsTheTable) {
+  const std::vector<SeededRun> runs = RunSeededSessions(2);
+  for (const SeededRun& run : runs) {
+    SCOPED_TRACE(&run == &runs.front() ? "the first run" : "the second run");
+    ExpectAsTheTable(run, false);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ void GraphExitHandler() {
   CloseGraph();
 }
 
+void ForgetSavedExitHandler() { SavedExitHandler = nullptr; }
+
 void StartGraphics() {
   SetDirectVideo(false);
   SavedExitHandler = GetExitProc();

@@ -10,5 +10,7 @@ void StartGraphics();
 // Closes the graphics system at the end of the program; called by the
 // runtime's end-of-program sequence, never directly.
 void GraphExitHandler();
+// The exit procedure StartGraphics found in place, as before any run.
+void ForgetSavedExitHandler();
 
 }  // namespace amber

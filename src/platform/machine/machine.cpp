@@ -72,6 +72,9 @@ void Machine::advanceAcrossRefreshes(Nanos target) {
     const Nanos at = nextRefresh_;
     clock_.advanceTo(at);
     refresh(at);
+    // Heeded at the refresh it came in: a long wait (a Delay of seconds) is
+    // not sat out first, shown and paced, when the run is over.
+    if (endRequested() && !shuttingDown_) throw TerminationRequest{};
   }
   clock_.advanceTo(target);
   if (endRequested() && !shuttingDown_) throw TerminationRequest{};

@@ -1,6 +1,9 @@
 #include "platform/host/web/web_front_end.h"
 
+#include <algorithm>
+
 #include "platform/host/common/frame_to_rgb.h"
+#include "platform/host/common/player_keys.h"
 #include "platform/host/web/dom_keys.h"
 #include "platform/machine/opl_chip.h"
 
@@ -21,20 +24,46 @@ void WebFrontEnd::runFreeTo(machine::Nanos target) {
   target_ = target;
 }
 
-bool WebFrontEnd::keyDown(machine::Machine& machine, std::string_view code, PcModifiers modifiers) {
+int WebFrontEnd::keyDown(machine::Machine& machine, std::string_view code, KeyModifiers modifiers) {
   const auto key = HidKeyOfDomCode(code);
-  if (!key) return false;
-  const bool breakKey = *key == HidKey::A + ('c' - 'a') || *key == HidKey::Pause || *key == HidKey::Cancel;
-  if (modifiers.ctrl && !modifiers.alt && breakKey) {
-    machine.requestBreak();
-    return true;
+  if (!key) return 0;
+  KeyContext context;
+  context.surface = KeySurface::Page;
+  if (player_ != nullptr) {
+    const PlayerTimeline timeline = player_->timeline();
+    context.player = true;
+    context.paused = timeline.paused;
+    context.spaceGoesToPc = timeline.spaceGoesToPc;
   }
-  const auto pcKey = PcKeyFor(*key, modifiers);
-  if (!pcKey) return false;
+  const KeyDecision d = DecideKey(*key, modifiers, context);
+  switch (d.role) {
+    case KeyRole::Browser: return 0;
+    case KeyRole::Break: machine.requestBreak(); return 1;
+    case KeyRole::Dropped: return 1;
+    case KeyRole::Host: return d.host == HostAction::ShowKeys ? 3 : d.host == HostAction::ToggleFullscreen ? 4 : 0;
+    case KeyRole::Player:
+      if (player_ != nullptr) CarryOut(*player_, d);
+      return 2;
+    case KeyRole::Pc: break;
+  }
+  const auto pcKey = PcKeyFor(*key, modifiers.pc());
+  if (!pcKey) return 0;
   // Held keys repeat into the buffer, as the keyboard's typematic repeat did;
   // a full buffer loses the key, as it did.
   machine.keyboard().push(*pcKey);
-  return true;
+  return 1;
+}
+
+std::vector<std::string> WebFrontEnd::KeptKeys() {
+  std::vector<std::string> codes;
+  const std::string all = DomCodesKeptFromBrowser();
+  std::size_t at = 0;
+  while (at < all.size()) {
+    const std::size_t end = std::min(all.find(' ', at), all.size());
+    if (end > at) codes.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return codes;
 }
 
 bool WebFrontEnd::wantsFrame(machine::Nanos /*t*/) const { return !ended_; }
@@ -71,14 +100,42 @@ void WebFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
     if (wake > now) yieldUntil(wake);
   }
   handOver(t);
+  holdWhilePaused(machine);
   letPageBreathe();
+}
+
+void WebFrontEnd::holdWhilePaused(machine::Machine& machine) {
+  if (player_ == nullptr || !player_->paused() || machine.endRequested()) return;
+  machine.notePaused(true);
+  while (player_->paused() && !machine.endRequested()) {
+    page_.hold();
+    ++stats_.yields;
+  }
+  machine.notePaused(false);
+  // The clock is picked up afresh from the moment play resumes: a pause is
+  // not a backlog to catch up on.
+  pacer_.reset();
+  lastTurn_ = page_.nowNanos();
+}
+
+void WebFrontEnd::runBegins(machine::Machine& /*machine*/) {
+  // A new run is shown from wherever it was sought to; the picture on
+  // display stays until its first refresh.
+  pacer_.reset();
+  hasPending_ = false;
+  sound_.clear();
+  lastTurn_ = page_.nowNanos();
+  // Generations count within one machine: the new run's first picture is new.
+  shown_.generation = 0;
 }
 
 void WebFrontEnd::handOver(machine::Nanos t) {
   if (hasPending_) {
+    const bool samePicture = stats_.shown > 0 && pending_.generation != 0 && pending_.generation == shown_.generation;
     std::swap(pending_, shown_);
     hasPending_ = false;
     ++stats_.shown;
+    if (!samePicture) ++shownPicture_;
     page_.frameShown();
   }
   if (!sound_.empty()) {
@@ -113,9 +170,9 @@ void WebFrontEnd::finish(machine::Machine& machine) {
 }
 
 const std::vector<std::uint8_t>& WebFrontEnd::shownRgba() {
-  if (rgbaOf_ != stats_.shown) {
+  if (rgbaOf_ != shownPicture_) {
     FrameToRgba(shown_, rgba_);
-    rgbaOf_ = stats_.shown;
+    rgbaOf_ = shownPicture_;
   }
   return rgba_;
 }

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/host/common/pacer.h"
+#include "platform/host/common/key_decision.h"
 #include "platform/host/common/pc_keyboard.h"
+#include "platform/host/common/player_control.h"
 #include "platform/host/web/page_link.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
@@ -38,13 +41,21 @@ class WebFrontEnd final : public machine::FrontEnd {
   // the one of virtual time `target`.
   void runFreeTo(machine::Nanos target);
   bool paced() const { return paced_; }
+  // The player whose pause holds the run (null: nothing pauses it).
+  void setPlayer(PlayerControl* player) { player_ = player; }
   bool ended() const { return ended_; }
 
-  // A key pressed in the page, by its KeyboardEvent.code and modifiers.
-  // Ctrl-C and Ctrl-Pause are the break key; any other key the PC had goes
-  // into its keyboard buffer. Returns whether the key was the PC's (the page
-  // then keeps the browser from acting on it too).
-  bool keyDown(machine::Machine& machine, std::string_view code, PcModifiers modifiers);
+  // A key pressed in the page, by its KeyboardEvent.code and modifiers,
+  // decided as every key is (host/common/key_decision): the player's keys
+  // go to the player, the break key breaks, any other key the PC has goes
+  // into its keyboard buffer. Returns 0 when the key is not the program's
+  // (the browser may act on it), 1 when it went to the PC (or was dropped,
+  // the player being paused), 2 when the player carried it out, 3 when it
+  // asks for the list of keys, 4 for fullscreen (the page's to do).
+  int keyDown(machine::Machine& machine, std::string_view code, KeyModifiers modifiers);
+  // The KeyboardEvent.code of every key the page keeps from the browser
+  // while the picture has focus.
+  static std::vector<std::string> KeptKeys();
 
   bool wantsFrame(machine::Nanos t) const override;
   void presentFrame(const machine::Frame& frame) override;
@@ -52,6 +63,7 @@ class WebFrontEnd final : public machine::FrontEnd {
   void audio(const std::int16_t* samples, std::size_t count) override;
   void reached(machine::Machine& machine, machine::Nanos t) override;
   bool awaitInput(machine::Machine& machine) override;
+  void runBegins(machine::Machine& machine) override;
   void finish(machine::Machine& machine) override;
 
   // The refresh on display (valid once hasShown()), its count, and the same
@@ -60,6 +72,9 @@ class WebFrontEnd final : public machine::FrontEnd {
   const machine::Frame& shown() const { return shown_; }
   std::uint64_t shownCount() const { return stats_.shown; }
   const std::vector<std::uint8_t>& shownRgba();
+  // Changes only when the picture on display changes (a refresh that shows
+  // what the one before showed keeps it): the page redraws only then.
+  std::uint64_t shownPicture() const { return shownPicture_; }
   // Virtual time of the refresh on display.
   machine::Nanos shownTime() const { return shown_.time; }
   const Stats& stats() const { return stats_; }
@@ -67,6 +82,8 @@ class WebFrontEnd final : public machine::FrontEnd {
  private:
   // The refresh at t goes on display and its sound to the page.
   void handOver(machine::Nanos t);
+  // While the player is paused: the run waits for the page to ask again.
+  void holdWhilePaused(machine::Machine& machine);
   // A turn of the page's event loop when the run has kept it waiting too long.
   void letPageBreathe();
   void yieldUntil(std::int64_t wall);
@@ -77,6 +94,7 @@ class WebFrontEnd final : public machine::FrontEnd {
 
   PageLink& page_;
   Options options_;
+  PlayerControl* player_ = nullptr;
   Pacer pacer_;
   bool paced_ = false;
   bool ended_ = false;
@@ -85,7 +103,8 @@ class WebFrontEnd final : public machine::FrontEnd {
   bool hasPending_ = false;
   machine::Frame shown_;
   std::vector<std::uint8_t> rgba_;
-  std::uint64_t rgbaOf_ = 0;  // shownCount() the RGBA was made for
+  std::uint64_t rgbaOf_ = ~std::uint64_t{0};  // shownPicture() the RGBA was made for
+  std::uint64_t shownPicture_ = 0;
   std::vector<std::int16_t> sound_;  // this refresh's samples
   std::int64_t lastTurn_ = 0;
   Stats stats_;

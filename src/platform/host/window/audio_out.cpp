@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 
+#include "platform/host/window/alsa_quiet.h"
 #include "platform/host/window/pacing.h"
 
 namespace amber::host {
@@ -17,6 +18,7 @@ std::size_t MillisToSamples(int sampleRate, int millis) {
 AudioOut::~AudioOut() { close(); }
 
 bool AudioOut::open(int sampleRate, std::string* error) {
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error) *error = SDL_GetError();
     return false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/host/window/alsa_quiet.h"
 #include "platform/host/window/key_map.h"
 #include "platform/host/common/png_writer.h"
 #include "platform/machine/opl_chip.h"
@@ -25,6 +26,17 @@ bool SamePicture(const machine::Frame& a, const machine::Frame& b) {
   return a.palette == b.palette && a.dacChanges == b.dacChanges && a.pixels == b.pixels;
 }
 
+// libwayland says on standard error that it has nowhere to look for a
+// display's socket when it has no WAYLAND_SOCKET, no WAYLAND_DISPLAY given as
+// a path and no absolute XDG_RUNTIME_DIR: there is no Wayland display then.
+bool NoWaylandSocketToLookFor() {
+  const char* socket = SDL_getenv("WAYLAND_SOCKET");
+  const char* name = SDL_getenv("WAYLAND_DISPLAY");
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  if ((socket != nullptr && *socket != '\0') || (name != nullptr && name[0] == '/')) return false;
+  return runtime == nullptr || runtime[0] != '/';
+}
+
 // SDL falls back to drivers that draw into memory when no display answers;
 // for us that is no display at all. Asked for by name (SDL_VIDEODRIVER) they
 // are taken as they are.
@@ -39,6 +51,10 @@ bool InitDisplayDriver(SdlSubsystem& subsystem, std::string* error) {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string name = SDL_GetVideoDriver(i);
     if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && NoWaylandSocketToLookFor()) {
+      reasons += (reasons.empty() ? "" : "; ") + name + ": no XDG_RUNTIME_DIR to find a display in";
+      continue;
+    }
     // Override: an SDL_VIDEODRIVER set but empty would otherwise win over the
     // hint and let SDL pick a memory driver after all.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
@@ -105,7 +121,7 @@ bool WindowFrontEnd::open(std::string* error) {
   if (options_.sound) {
     std::string why;
     if (!audio_.open(machine::OplChip::kSampleRate, &why))
-      std::fprintf(stderr, "No sound: %s\n", why.empty() ? "no audio device" : why.c_str());
+      std::fprintf(stderr, "%s\n", NoSoundMessage(why).c_str());
   }
   closing_ = false;
   redrawsDue_ = 1;
