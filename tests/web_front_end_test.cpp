@@ -1,6 +1,7 @@
 // The web page's front-end on a headless machine, with a page of the test's
 // own: its pacing to the page's clock, its free runs to a target, the
-// pictures and the sound it hands over, its keys; and the page's options.
+// pictures and the sound it hands over, its keys. (The page's options are
+// the option table's: tests/option_table_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +11,6 @@
 
 #include "driver/run_demo.h"
 #include "platform/host/common/frame_to_rgb.h"
-#include "platform/host/web/page_options.h"
 #include "platform/host/web/web_front_end.h"
 #include "platform/host/window/key_map.h"
 #include "support/test_pc.h"
@@ -276,40 +276,6 @@ TEST(WebFrontEnd, KeysOfThePageAreTheWindowsKeys) {
     EXPECT_TRUE(r.web.keyDown(r.machine(), code, {.ctrl = true})) << code;
     EXPECT_TRUE(r.machine().takeBreak()) << code;
     EXPECT_FALSE(r.machine().keyboard().waiting()) << code;
-  }
-}
-
-TEST(PageOptions, TheAddressGivesTheCommandLinesOptions) {
-  struct Case {
-    const char* query;
-    long long seed;  // -1: none
-    int first, last;
-    bool mame, sound, autostart;
-    std::vector<std::string> problems;
-  };
-  const int n = DemoStepCount();
-  const int spectrum = FindDemoStep("SpectrumScene");
-  const Case cases[] = {
-      {"", -1, 1, n, false, true, false, {}},
-      {"?seed=7", 7, 1, n, false, true, false, {}},
-      {"?seed=-3&sound=0&autostart=1", -3, 1, n, false, false, true, {}},
-      {"from=SpectrumScene&to=12&core=mame", -1, spectrum, 12, true, true, false, {}},
-      {"?from=%53pectrumScene&&to=+", -1, spectrum, n, false, true, false, {"to= : no such step"}},
-      {"?seed=7x&core=opl3&sound=maybe", -1, 1, n, false, true, false,
-       {"seed=7x: wants a whole number", "core=opl3: wants nuked or mame", "sound=maybe: wants 0 or 1"}},
-      {"?from=0&to=99&speed=2", -1, 1, n, false, true, false,
-       {"from=0: no such step", "to=99: no such step", "speed: not an option of this page"}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> problems;
-    const host::PageOptions o = host::ReadPageOptions(c.query, DemoSteps(), problems);
-    EXPECT_EQ(o.seed.value_or(-1), c.seed) << c.query;
-    EXPECT_EQ(o.firstStep, c.first) << c.query;
-    EXPECT_EQ(o.lastStep, c.last) << c.query;
-    EXPECT_EQ(o.core == machine::OplChip::Core::Mame, c.mame) << c.query;
-    EXPECT_EQ(o.sound, c.sound) << c.query;
-    EXPECT_EQ(o.autostart, c.autostart) << c.query;
-    EXPECT_EQ(problems, c.problems) << c.query;
   }
 }
 
