@@ -22,6 +22,11 @@ set(AMBER_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/amber-horizon)
 # The launcher finds the rest from where it lies, so the tree can be moved.
 file(RELATIVE_PATH LAUNCHER_TO_LIBEXEC /${CMAKE_INSTALL_BINDIR} /${AMBER_LIBEXEC_DIR})
 file(RELATIVE_PATH LAUNCHER_TO_DATA /${CMAKE_INSTALL_BINDIR} /${AMBER_SHARE_DIR})
+# It makes the output options' file names absolute with the same code as
+# scripts/play.sh, copied in.
+set(amber_output_paths ${CMAKE_CURRENT_LIST_DIR}/output_paths.sh)
+file(READ ${amber_output_paths} AMBER_OUTPUT_PATHS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${amber_output_paths})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/launcher.sh.in ${CMAKE_BINARY_DIR}/launcher/amber-horizon @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/amber-horizon DESTINATION ${CMAKE_INSTALL_BINDIR})
 

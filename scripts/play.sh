@@ -6,9 +6,19 @@
 # With no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY
 # set), it says so and renders the demo to a video file in the run directory
 # instead.
+#
+# It builds only what playing needs: the program and its run directory (the
+# picture viewer, the command interpreter, the data files); scripts/test.sh
+# builds the rest. File names given to the output options are taken from the
+# directory the command was typed in, as with the installed launcher, and so
+# are the window's screenshots (F12).
 set -eu
+START_DIR=$(pwd)
 cd "$(dirname "$0")/.."
-scripts/build.sh
+. ./cmake/output_paths.sh
+AMBER_START_DIR=$START_DIR
+export AMBER_START_DIR
+scripts/build.sh run-dir
 RUN_DIR="$(pwd)/${BUILD_DIR:-build}/run"
 cd "$RUN_DIR"
 # The interlude runs its commands through the interpreter COMSPEC names; ours
