@@ -28,7 +28,7 @@ BitmapTableSource MakeBitmapTableSource(const PsfFont& font, const std::string& 
     bool blank = codePoint == 0 || found == font.glyphForCodePoint.end();
     // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) of a
     // literal put in front of a temporary string.
-    if (codePoint != 0 && blank) {
+    if (blank && code >= 0x20 && code <= 0x7E) {
       if (!out.missing.empty()) out.missing += ' ';
       out.missing += Hex(code, 2);
     }

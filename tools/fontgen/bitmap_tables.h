@@ -8,7 +8,12 @@ namespace amber::fontgen {
 
 struct BitmapTableSource {
   std::string code;     // the C++ source defining `const machine::BitmapFont& <function>()`
-  std::string missing;  // the code page 437 codes the font has no glyph for, or empty
+  // The printable ASCII codes (0x20-0x7E) the font has no glyph for, or empty.
+  // Every Latin console font has those, and the text the program draws is
+  // made of them; code page 437's other symbols (faces, card suits, Greek
+  // letters, some block elements) are in few console fonts, and a glyph
+  // missing there is left blank without a word.
+  std::string missing;
 };
 
 // The source includes `header` (which declares the function) and defines the

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     if (mode == "bitmap" && argc == 7) {
       BitmapTableSource source = MakeBitmapTableSource(ReadPsfFont(argv[2]), argv[3], argv[5], argv[6]);
       if (!source.missing.empty()) {
-        std::cout << argv[3] << ": no glyph in " << argv[2] << " for " << source.missing
-                  << " (left blank)\n";
+        std::cerr << "amber_fontgen: " << argv[3] << ": no glyph in " << argv[2] << " for the printable codes "
+                  << source.missing << " (left blank)\n";
       }
       WriteFile(argv[4], source.code);
       return 0;
