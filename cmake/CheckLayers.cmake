@@ -15,7 +15,7 @@
 #   host      platform/host        common <- outputs, common <- window, common <- web
 #   session   session              above the demo and host common; reaches
 #                                  front-ends and outputs through host common
-#   program   main.cpp command_line.*
+#   program   main.cpp web_main.cpp in_page_programs.*
 
 cmake_minimum_required(VERSION 3.20)
 

@@ -2,41 +2,36 @@
 // file only chooses the front-ends; the session owns the run.
 #include <iostream>
 #include <memory>
+#include <string>
 
-#include "command_line.h"
-#include "driver/run_demo.h"
+#include "platform/host/common/key_decision.h"
 #include "platform/host/common/process_setup.h"
 #include "platform/host/common/stdin_keyboard.h"
 #include "platform/host/outputs/file_output_maker.h"
+#include "platform/host/window/start_directory.h"
 #include "platform/host/window/window_front_end.h"
+#include "session/command_line.h"
 #include "session/session.h"
 
 namespace {
 
-// The command line's options in the session's terms.
-amber::session::Options SessionOptions(const amber::Options& o) {
-  amber::session::Options s;
-  s.headless = o.headless;
-  s.seed = o.seed;
-  s.outputs = o.outputs;
-  s.speed = o.speed;
-  if (!o.fromStep.empty()) s.from.step = o.firstStep;
-  if (!o.toStep.empty()) s.to.step = o.lastStep;
-  s.scale = o.scale;
-  s.fullscreen = o.fullscreen;
-  s.sound = o.sound;
-  s.oplCore = o.oplCore == "mame" ? amber::machine::OplChip::Core::Mame : amber::machine::OplChip::Core::Nuked;
-  s.quiet = o.quiet;
-  return s;
+// The window's keys, for the end of --help.
+std::string KeysHelp() {
+  std::string text = "Keys in the window:\n";
+  for (const amber::host::KeyHelpRow& row : amber::host::KeyHelp(amber::host::KeySurface::Window)) {
+    std::string keys(row.keys);
+    keys.resize(std::max<std::size_t>(keys.size(), 20), ' ');
+    text += "  " + keys + " " + std::string(row.does) + "\n";
+  }
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   amber::host::SetUpProcess();
-  amber::Options parsed;
-  if (const auto exitCode = amber::ParseCommandLine(argc, argv, parsed)) return *exitCode;
-  const amber::session::Options options = SessionOptions(parsed);
+  amber::session::Options options;
+  if (const auto exitCode = amber::session::ParseCommandLine(argc, argv, options, KeysHelp())) return *exitCode;
 
   // The window comes first: without a display, the adapter detection finds no
   // hardware and the demo says so.
@@ -47,6 +42,8 @@ int main(int argc, char** argv) {
     w.scale = options.scale;
     w.fullscreen = options.fullscreen;
     w.sound = options.sound;
+    w.integerScale = options.integerScale;
+    w.screenshotDirectory = amber::host::UserStartDirectory();
     window = std::make_unique<amber::host::WindowFrontEnd>(w);
     std::string why;
     if (!window->open(&why)) {
@@ -69,5 +66,6 @@ int main(int argc, char** argv) {
   ports.displayPresent = displayPresent;
   ports.lastScreenWaitsForKey = window != nullptr;
   amber::session::Session session(options, ports);
+  if (window) window->setPlayer(&session);
   return session.run();
 }

@@ -6,6 +6,7 @@
 #include "driver/program_state.h"
 #include "driver/run_demo.h"
 #include "platform/host/common/front_end_fan_out.h"
+#include "platform/host/common/standard_output.h"
 #include "platform/host/common/stop_signals.h"
 #include "platform/runtime/program.h"
 #include "session/time_of_day.h"
@@ -99,6 +100,13 @@ int Session::firstStep() const { return options_.from.step > 0 ? options_.from.s
 int Session::lastStep() const { return options_.to.step > 0 ? options_.to.step : DemoStepCount(); }
 
 int Session::run() {
+  // Every option is checked before anything is opened: what the outputs can
+  // tell of their names (a format, two outputs on one file) is a wrong option.
+  if (ports_.outputs != nullptr) {
+    const std::vector<std::string> problems = ports_.outputs->check(options_.outputs);
+    for (const std::string& p : problems) Say(p);
+    if (!problems.empty()) return 2;
+  }
   Target target;
   target.time = options_.from.time;
   target.step = options_.from.time ? 0 : firstStep();
@@ -136,6 +144,9 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
   });
   // The terminal keeps the console lines of the first run; a seek's replay
   // of them would only repeat them.
+  // An output written to standard output must not get the console's text
+  // mixed into it.
+  if (host::WritesToStandardOutput(options_.outputs)) rt.setEchoDescriptor(2);
   if (!first) rt.setEchoToStdout(false);
   if (ports_.preparePc) ports_.preparePc(pc);
 
