@@ -4,7 +4,12 @@
 #   amber-horizon.js, amber-horizon.wasm   the demo, its machine and the web
 #                                          front-end, with the demo's data files
 #                                          embedded in its file system
-#   index.html, page.js, sound-worklet.js  the page (web/)
+#   index.html, page.js and its modules,   the page (web/)
+#   sound-worklet.js, styles, icons, the
+#   manifest
+#   sw.js                                  the service worker, named after a
+#                                          hash of all of these
+#   NAME.gz                                each compressible file compressed
 #
 # all in ${CMAKE_BINARY_DIR}/page, a folder of static files to serve.
 include_guard(GLOBAL)
@@ -45,7 +50,8 @@ target_link_options(amber-horizon PRIVATE
 set_property(TARGET amber-horizon APPEND PROPERTY LINK_DEPENDS ${amber_page_link_js} ${CMAKE_BINARY_DIR}/data/DOCGUTFZ.SBI)
 
 # The page's own files beside the program.
-set(amber_page_files index.html page.js sound-worklet.js)
+set(amber_page_files index.html page.css page.js picture.js program.js controls.js panel.js failures.js
+                     sound.js sound-worklet.js manifest.webmanifest favicon.png icon-192.png icon-512.png preview.png)
 set(amber_page_outputs "")
 foreach(file IN LISTS amber_page_files)
   add_custom_command(
@@ -55,4 +61,16 @@ foreach(file IN LISTS amber_page_files)
     VERBATIM)
   list(APPEND amber_page_outputs ${AMBER_PAGE_DIR}/${file})
 endforeach()
-add_custom_target(amber-page ALL DEPENDS ${amber_page_outputs})
+
+# The service worker and the compressed twins, once everything is there.
+find_program(AMBER_GZIP gzip REQUIRED)
+set(amber_page_all ${amber_page_files} amber-horizon.js amber-horizon.wasm)
+string(REPLACE ";" "|" amber_page_all_joined "${amber_page_all}")
+add_custom_command(
+  OUTPUT ${AMBER_PAGE_DIR}/sw.js ${AMBER_PAGE_DIR}/build-id.txt
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${AMBER_PAGE_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in
+          -DFILES=${amber_page_all_joined} -DGZIP=${AMBER_GZIP} -P ${CMAKE_CURRENT_LIST_DIR}/WebPageFinish.cmake
+  DEPENDS ${amber_page_outputs} amber-horizon ${CMAKE_SOURCE_DIR}/web/sw.js.in ${CMAKE_CURRENT_LIST_DIR}/WebPageFinish.cmake
+  COMMENT "Web page: the service worker and the compressed files"
+  VERBATIM)
+add_custom_target(amber-page ALL DEPENDS ${amber_page_outputs} ${AMBER_PAGE_DIR}/sw.js)

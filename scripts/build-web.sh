@@ -56,5 +56,6 @@ emcmake cmake -S . -B "$OUT/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DAMBER_HOST_TOOLS="$OUT/host-tools/amber-host-tools.cmake" >/dev/null
 cmake --build "$OUT/cmake" --parallel "$JOBS"
 rm -rf "$OUT/page"
-cp -r "$OUT/cmake/page" "$OUT/page"
+# -p: the compressed twins keep their times, which say they are as new as their files.
+cp -rp "$OUT/cmake/page" "$OUT/page"
 echo "build-web: the page is in $OUT/page ($(du -sk "$OUT/page" | cut -f1) KiB); scripts/serve-web.sh serves it"

@@ -1,47 +1,61 @@
-// The page around the emulated PC: loads the program (amber-horizon.js and
-// .wasm), starts it at the start button (or at once with ?autostart=1), draws
-// the newest refresh on the canvas at each animation frame, hands the sound
-// to an AudioWorklet and the keys to the PC's keyboard. The run itself
-// suspends at refreshes and asks this page (the `amberPage` object below)
-// when to go on: playing, when the page's clock reaches the refresh's moment.
+// The page around the emulated PC. It loads the program (amber-horizon.js
+// and .wasm), checks the address's options with it, starts the run at the
+// Start button (or at once with ?autostart=1), draws each refresh that
+// changed the picture (picture.js), hands the sound to the speaker
+// (sound.js), the keys to the program, which decides whose they are, and
+// the player's bar (controls.js) to the program's player. Everything that
+// goes wrong is said in words on the page, with what to do.
+//
+// The run suspends at refreshes and asks this page (the `amberPage` object
+// below) when to go on; it returns when the run is over. Replay runs it again.
 //
 // For tests, window.amberTest.runTo(ms) runs the machine free, unpaced, to a
 // virtual time and gives back the picture on display then and the sound made
-// since the previous call.
-import createAmberHorizon from './amber-horizon.js';
+// since the previous call; see the end of this file for the rest.
+import { Picture } from './picture.js';
+import { Speaker } from './sound.js';
+import { Program } from './program.js';
+import { Controls, clock } from './controls.js';
+import { Panel } from './panel.js';
+import { Failures } from './failures.js';
 
-const params = new URLSearchParams(location.search);
-const autostart = params.get('autostart') === '1';
-const soundWanted = params.get('sound') !== '0';
+const kTitle = 'Amber Horizon III';
+const kStateEveryMs = 250;  // how often the bar follows the run while it plays
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
-const context = canvas.getContext('2d', { alpha: false });
-const startButton = document.getElementById('start');
-const fullscreenButton = document.getElementById('fullscreen');
 const statusLine = document.getElementById('status');
-
-const problems = [];
-function showProblem(text) {
-  problems.push(text);
-  statusLine.textContent = problems.join('; ');
-}
+const failures = new Failures(document.getElementById('failure'));
+const picture = new Picture(stage, canvas);
 
 // --- The run's state --------------------------------------------------------
 
-let program = null;      // the emscripten module, once loaded
-let running = false;     // amber_run has been called
-let ended = false;
+let program = null;      // Program, once loaded
+let phase = 'loading';   // loading, ready, running, ended, failed
+let options = { problems: [], notes: [], autostart: false, sound: true, integer: false };
 let exitCode = null;
-let wakeHeld = null;     // resumes a run held by a free run's target
+let runs = 0;            // runs started (a replay is another)
+let wakeHeld = null;     // resumes a run that holds (paused, or a free run's target)
 let onHeld = null;       // the test hook waiting for the hold
-let frameDirty = false;  // a newer refresh is on display than the canvas shows
+let drawPending = false; // an animation frame is asked for
+let drawnPicture = null; // the picture (generation) the canvas shows
 let framesDrawn = 0;
 let firstFrameAt = null; // performance.now() when the first picture was drawn
+let runStartedAt = null; // performance.now() when the latest run began
+let firstFrameOfRunAt = null;
 let collected = null;    // a free run's sound since the last runTo: [{first, samples}]
-let speaker = null;      // the AudioWorkletNode, once sound has started
-let soundStarting = null;
-let speakerReport = null;
+let problems = [];       // what the program wrote to standard error
+let keptKeys = new Set();
+let state = null;        // the player's latest state
+let stateTimer = null;
+let lastLink = null;
+let shownTitle = '';
+
+const speaker = new Speaker({ onProblem: (text) => failures.say(text) });
+
+function say(text) {
+  statusLine.textContent = text;
+}
 
 // One turn of the event loop, without the clamping of nested timeouts.
 const turns = new MessageChannel();
@@ -62,22 +76,19 @@ const amberPage = {
   hold(wakeUp) {
     wakeHeld = wakeUp;
     settleHold();
+    // Held by a pause: the bar shows it, and nothing runs until a request.
+    followState();
   },
   frameShown() {
-    frameDirty = true;
+    askDraw();
   },
   sound(samples, first) {
-    if (collected) {
-      collected.push({ first, samples: samples.slice() });
-    } else if (speaker) {
-      const copy = samples.slice();
-      speaker.port.postMessage(copy, [copy.buffer]);
-    }
+    if (collected) collected.push({ first, samples: samples.slice() });
+    else if (speaker.node) speaker.play(samples.slice());
   },
   ended() {
     // The last picture, while the run (and what it shows) is still there.
-    if (frameDirty) drawShown();
-    ended = true;
+    drawShown();
   },
 };
 
@@ -88,121 +99,299 @@ function settleHold() {
   settle();
 }
 
+function wake() {
+  if (!wakeHeld) return;
+  const w = wakeHeld;
+  wakeHeld = null;
+  w();
+}
+
 // --- Picture ----------------------------------------------------------------
 
-// The 4:3 box for the stage: whole multiples of 640x480 where one fits,
-// else the largest box that does.
-function layout() {
-  const w = stage.clientWidth;
-  const h = stage.clientHeight;
-  const fit = Math.min(w / 640, h / 480);
-  const scale = fit >= 1 ? Math.floor(fit) : fit;
-  canvas.style.width = `${Math.round(640 * scale)}px`;
-  canvas.style.height = `${Math.round(480 * scale)}px`;
+// Animation frames are asked for only when the run has put a newer refresh on
+// display: none while paused or ended.
+function askDraw() {
+  if (drawPending) return;
+  drawPending = true;
+  requestAnimationFrame(() => {
+    drawPending = false;
+    drawShown();
+  });
 }
-window.addEventListener('resize', layout);
-document.addEventListener('fullscreenchange', layout);
-layout();
 
-// Draws the refresh on display at the mode's own size; the canvas keeps it.
 function drawShown() {
-  frameDirty = false;
-  const pointer = program._amber_shown_rgba();
-  const width = program._amber_shown_width();
-  const height = program._amber_shown_height();
-  if (pointer === 0 || width === 0) return;
-  if (canvas.width !== width || canvas.height !== height) {
-    canvas.width = width;
-    canvas.height = height;
-  }
-  const pixels = new Uint8ClampedArray(program.HEAPU8.buffer, pointer, width * height * 4);
-  context.putImageData(new ImageData(pixels, width, height), 0, 0);
+  if (!program) return;
+  const shown = program.shown();
+  if (!shown || shown.picture === drawnPicture) return;
+  drawnPicture = shown.picture;
+  picture.show(shown.rgba, shown.width, shown.height);
   ++framesDrawn;
-  if (firstFrameAt === null) firstFrameAt = performance.now();
+  const now = performance.now();
+  if (firstFrameAt === null) firstFrameAt = now;
+  if (firstFrameOfRunAt === null) firstFrameOfRunAt = now;
 }
 
-function animationFrame() {
-  if (program && frameDirty) drawShown();
-  requestAnimationFrame(animationFrame);
-}
-requestAnimationFrame(animationFrame);
+// --- The player's state -----------------------------------------------------
 
-// --- Sound ------------------------------------------------------------------
-
-// The audio context needs a gesture of the user's; it runs at the chip's rate.
-// Started once, however many gestures come while it starts.
-function startSound() {
-  if (!soundWanted || soundStarting) return;
-  soundStarting = (async () => {
-    const audio = new AudioContext({ sampleRate: 49716, latencyHint: 'interactive' });
-    await audio.audioWorklet.addModule('sound-worklet.js');
-    const node = new AudioWorkletNode(audio, 'chip-sound', { numberOfInputs: 0, outputChannelCount: [1] });
-    node.port.onmessage = (e) => { speakerReport = e.data; };
-    node.connect(audio.destination);
-    await audio.resume();
-    speaker = node;
-  })().catch((e) => showProblem(`no sound: ${e.message}`));
+function readState() {
+  if (!program) return null;
+  try {
+    return program.playerState();
+  } catch {
+    return null;
+  }
 }
 
-// --- Keys -------------------------------------------------------------------
+// Follows the run: the bar, the title, the speaker and the state timer, which
+// runs only while the demo plays.
+function followState() {
+  state = readState();
+  controls.update(phase, state);
+  const playing = phase === 'running' && !(state?.paused);
+  speaker.hold(!playing);
+  if (playing && stateTimer === null) stateTimer = setInterval(followState, kStateEveryMs);
+  if (!playing && stateTimer !== null) {
+    clearInterval(stateTimer);
+    stateTimer = null;
+  }
+  let title = kTitle;
+  if (phase === 'running' && state?.stepName) title = `${state.paused ? 'Paused: ' : ''}${state.stepName} · ${kTitle}`;
+  if (phase === 'ended') title = `Ended · ${kTitle}`;
+  if (title !== shownTitle) {
+    shownTitle = title;
+    document.title = title;
+  }
+}
 
-document.addEventListener('keydown', (e) => {
-  if (!running || ended || e.metaKey || e.code === 'F11' || e.code === 'F12') return;
-  const bits = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-               (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0);
-  // Not through ccall: the run is suspended, and ccall would take this call
-  // for the run's own and hand it the run's completion.
-  const buffer = program._amber_key_code_buffer();
-  const code = e.code.slice(0, 31);
-  for (let i = 0; i < code.length; ++i) program.HEAPU8[buffer + i] = code.charCodeAt(i) & 0x7f;
-  program.HEAPU8[buffer + code.length] = 0;
-  const taken = program._amber_key_down(bits);
-  // Browser shortcuts with Ctrl or Alt still work; the PC sees the key too.
-  if (taken && !((e.ctrlKey || e.altKey) && e.code !== 'KeyC' && e.code !== 'Pause')) e.preventDefault();
-});
+// A request to the player; its refusal, if any, is said.
+function ask(name, ...args) {
+  if (!program || phase !== 'running') return;
+  const refusal = program.player(name, ...args);
+  if (refusal) say(refusal);
+  wake();
+  followState();
+  askDraw();
+}
 
 // --- Running ----------------------------------------------------------------
 
 function run(freeToMs) {
-  running = true;
-  startButton.disabled = true;
-  startButton.textContent = 'Running';
-  program.ccall('amber_run', 'number', ['string', 'number'], [location.search, freeToMs], { async: true })
-    .then((code) => {
-      exitCode = code;
-      ended = true;
-      startButton.textContent = `Ended (${code})`;
-      settleHold();
-    });
+  phase = 'running';
+  exitCode = null;
+  ++runs;
+  drawnPicture = null;
+  runStartedAt = performance.now();
+  firstFrameOfRunAt = null;
+  panel.hide();
+  program.run(location.search, freeToMs).then((code) => {
+    exitCode = code;
+    phase = 'ended';
+    wakeHeld = null;
+    drawShown();
+    settleHold();
+    followState();
+    say(code === 0 ? 'The demo has ended. Replay plays it again.' : `The run ended (exit code ${code}). Replay plays it again.`);
+  });
+  followState();
 }
 
-function play() {
-  if (!running) run(-1);
-  else if (!ended) {
-    program._amber_play_paced();
-    resume();
+function start() {
+  if (phase !== 'ready' && phase !== 'ended') return;
+  if (options.sound) speaker.start();
+  run(-1);
+  say('Playing.');
+  canvas.focus();
+}
+
+function playButton() {
+  if (phase === 'ended') {
+    start();
+    return;
   }
+  ask('pause', state?.paused ? 0 : 1);
+  say(state?.paused ? `Paused at ${clock(state.now)}.` : 'Playing.');
 }
 
-function resume() {
-  if (!wakeHeld) return;
-  const wake = wakeHeld;
-  wakeHeld = null;
-  wake();
+// --- Fullscreen and the link ------------------------------------------------
+
+function toggleFullscreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+    return;
+  }
+  if (typeof stage.requestFullscreen !== 'function' || document.fullscreenEnabled === false) {
+    failures.say('This browser cannot show the picture fullscreen here (phones often cannot). On a phone, turn it sideways: the picture then fills the screen.');
+    return;
+  }
+  stage.requestFullscreen().then(() => canvas.focus(), (e) => {
+    failures.say(`The browser refused fullscreen${e?.message ? ` (${e.message})` : ''}. Try again with a click on Fullscreen, or press F11 for the browser's own.`);
+  });
 }
 
-startButton.addEventListener('click', () => {
-  startSound();
-  play();
-});
-fullscreenButton.addEventListener('click', () => {
-  if (document.fullscreenElement) document.exitFullscreen();
-  else stage.requestFullscreen();
-});
-// Started without the button, the sound begins at the first gesture.
-for (const gesture of ['pointerdown', 'keydown']) {
-  document.addEventListener(gesture, () => { if (running) startSound(); });
+// The address of the moment on display: the same options, this run's seed,
+// and from= the moment, to the millisecond.
+export function linkTo(href, seed, ms) {
+  const url = new URL(href);
+  const params = new URLSearchParams(url.search);
+  for (const name of ['seed', 'from', 't', 'autostart']) params.delete(name);
+  params.set('seed', String(seed));
+  params.set('from', `${(ms / 1000).toFixed(3)}s`);
+  url.search = params.toString();
+  url.hash = '';
+  return url.toString();
 }
+
+function copyLink() {
+  const s = readState();
+  if (!s) return;
+  const link = linkTo(location.href, s.seed, s.now);
+  lastLink = link;
+  const done = () => say(`Link to ${clock(s.now)} copied: ${link}`);
+  const shown = () => say(`Link to ${clock(s.now)}: ${link}`);
+  if (navigator.clipboard?.writeText) navigator.clipboard.writeText(link).then(done, shown);
+  else shown();
+}
+
+const controls = new Controls({
+  playButton,
+  seekMs: (ms) => ask('seek_ms', ms),
+  jumpStep: (step) => ask('jump_step', step),
+  setMuted: (muted) => {
+    speaker.setMuted(muted);
+    if (program?.has('amber_player_mute')) ask('mute', muted ? 1 : 0);
+    else controls.mute.setAttribute('aria-pressed', String(muted));
+  },
+  setVolume: (v) => speaker.setVolume(v),
+  setWholeMultiples: (on) => picture.setWholeMultiples(on),
+  toggleFullscreen,
+  copyLink,
+});
+
+const panel = new Panel({ onStart: start });
+
+// --- Keys and taps ----------------------------------------------------------
+
+function modifierBits(e) {
+  return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+         (e.getModifierState?.('CapsLock') ? 8 : 0) | (e.getModifierState?.('NumLock') ? 16 : 0);
+}
+
+// Under ?autostart=1 the sound waits for a gesture; the gesture that starts
+// it is only that, and reaches neither the PC nor the player.
+function unlocksSound() {
+  if (!options.sound || speaker.state !== 'off' || phase !== 'running') return false;
+  speaker.start();
+  return true;
+}
+
+canvas.addEventListener('keydown', (e) => {
+  if (e.isComposing || phase !== 'running') return;
+  if (unlocksSound()) {
+    if (keptKeys.has(e.code)) e.preventDefault();
+    say('Sound on.');
+    return;
+  }
+  const whose = program.keyDown(e.code, modifierBits(e));
+  if (whose !== 0 || keptKeys.has(e.code)) e.preventDefault();
+  if (whose === 2) {
+    wake();
+    followState();
+    askDraw();
+  }
+});
+canvas.addEventListener('keyup', (e) => { if (keptKeys.has(e.code)) e.preventDefault(); });
+// The focus outline: the PC hears keys only while the picture has the focus.
+canvas.addEventListener('focus', () => canvas.classList.add('focused'));
+canvas.addEventListener('blur', () => canvas.classList.remove('focused'));
+
+// A tap on the picture is a key for the PC (Enter: the picture show's "any
+// key"); a mouse click only gives the picture the focus.
+canvas.addEventListener('pointerdown', (e) => {
+  if (phase !== 'running') return;
+  if (unlocksSound()) return;
+  if (e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
+  program.keyDown('Enter', 0);
+});
+// Anywhere else, a gesture starts the waiting sound too.
+for (const gesture of ['pointerdown', 'keydown']) document.addEventListener(gesture, () => unlocksSound());
+
+// --- Loading ----------------------------------------------------------------
+
+function fatal(text) {
+  phase = 'failed';
+  failures.say(text);
+  panel.cannotStart();
+  followState();
+}
+
+async function load() {
+  if (location.protocol === 'file:') return;  // said by the page's first script
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fatal('This browser has no WebAssembly (or it is turned off), which the emulated PC needs. Open the page in a current Firefox, Chrome or Safari, or turn WebAssembly back on.');
+    return;
+  }
+  if (!window.isSecureContext) {
+    failures.say('Sound and offline play need https or localhost: this page came over plain http from another machine. The demo plays, in silence; serve it over https, or open it on the machine that serves it.');
+  }
+  let createAmberHorizon;
+  try {
+    ({ default: createAmberHorizon } = await import('./amber-horizon.js'));
+  } catch (e) {
+    fatal(`The program (amber-horizon.js) did not load: ${e.message}. Reload the page; if that does not help, the folder served is incomplete: build it again with scripts/build-web.sh.`);
+    return;
+  }
+  let module;
+  try {
+    module = await createAmberHorizon({
+      amberPage,
+      print: (text) => console.log(text),
+      printErr: (text) => {
+        problems.push(text);
+        if (phase === 'running') say(text);
+        else console.warn(text);
+      },
+    });
+  } catch (e) {
+    const why = String(e?.message ?? e).replace(/^Aborted\((.*)\).*$/s, '$1').slice(0, 300);
+    fatal(`The program (amber-horizon.wasm) did not load: ${why}. Reload the page; if that does not help, the folder served is incomplete: build it again with scripts/build-web.sh.`);
+    return;
+  }
+  program = new Program(module);
+  keptKeys = program.keptKeys();
+  const checked = program.checkOptions(location.search);
+  if (checked) options = checked;
+  else options = { ...options, autostart: new URLSearchParams(location.search).get('autostart') === '1',
+                   sound: new URLSearchParams(location.search).get('sound') !== '0' };
+  if (options.integer) {
+    controls.integer.checked = true;
+    picture.setWholeMultiples(true);
+  }
+  const before = readState();
+  if (before?.length > 0) panel.setLength(before.length);
+  phase = 'ready';
+  panel.ready({ problems: options.problems || [], notes: options.notes || [], sound: options.sound });
+  followState();
+  if ((options.problems || []).length > 0) {
+    say('The address asks for options the demo cannot take: see above.');
+  } else if (options.autostart) {
+    run(-1);
+    canvas.focus();
+    say(options.sound ? 'Playing. The sound starts at your first click or key (browsers allow sound only after one).' : 'Playing.');
+  } else {
+    say('Ready: Start plays the demo.');
+  }
+  offerOffline();
+}
+
+// The service worker keeps the page's files for a visit with no network. It
+// is registered once the program is here, so that it fetches nothing the
+// first picture waits for.
+function offerOffline() {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+  navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`no offline copy: ${e.message}`));
+}
+
+const loaded = load();
 
 // --- The test hook ----------------------------------------------------------
 
@@ -212,6 +401,13 @@ function base64Of(bytes) {
     text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
   }
   return btoa(text);
+}
+
+function bytesOf(base64) {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
 }
 
 function soundSince() {
@@ -229,66 +425,83 @@ function soundSince() {
   return { first: parts[0].first, count, samples: base64Of(new Uint8Array(all.buffer)) };
 }
 
-const loaded = createAmberHorizon({
-  amberPage,
-  print: (text) => console.log(text),
-  printErr: showProblem,
-}).then((module) => {
-  program = module;
-  startButton.disabled = false;
-  startButton.textContent = 'Start';
-  if (autostart) play();
-});
-
 window.amberTest = {
   // Runs the machine free to virtual time `ms` (on from where it stands;
   // never back) and resolves with the picture on display then, drawn on the
   // canvas too, and the samples made since the previous call.
   async runTo(ms) {
     await loaded;
-    if (running && !wakeHeld && !ended) throw new Error('the run is playing, not held');
+    const running = phase === 'running';
+    if (running && !wakeHeld) throw new Error('the run is playing, not held');
     if (!collected) collected = [];
     const held = new Promise((resolve) => { onHeld = resolve; });
-    if (!running) {
+    if (phase === 'ready') {
+      // Started as the Start button starts it: the picture has the focus.
       run(ms);
-    } else if (!ended) {
-      program._amber_run_free_to(ms);
-      resume();
+      canvas.focus();
+    } else if (running) {
+      program.call('amber_run_free_to', ms);
+      wake();
     } else {
       settleHold();
     }
     await held;
     drawShown();
-    const width = program._amber_shown_width();
-    const height = program._amber_shown_height();
-    const pointer = program._amber_shown_rgba();
+    const shown = program.shown();
     return {
-      ended,
-      timeMs: program._amber_shown_time_ms(),
-      virtualMs: program._amber_virtual_ms(),
-      width,
-      height,
-      rgba: pointer ? base64Of(new Uint8Array(program.HEAPU8.buffer, pointer, width * height * 4)) : '',
+      ended: phase === 'ended',
+      timeMs: program.call('amber_shown_time_ms'),
+      virtualMs: program.virtualMs(),
+      width: shown ? shown.width : 0,
+      height: shown ? shown.height : 0,
+      rgba: shown ? base64Of(shown.rgba) : '',
       sound: soundSince(),
     };
   },
-  // The canvas as it stands, RGBA at its own size.
+  // The picture on the canvas at the mode's own size, RGBA.
   canvasPixels() {
-    const image = context.getImageData(0, 0, canvas.width, canvas.height);
-    return { width: canvas.width, height: canvas.height, rgba: base64Of(new Uint8Array(image.data.buffer)) };
+    const p = picture.modePixels();
+    return { width: p.width, height: p.height, rgba: base64Of(p.rgba) };
   },
+  // The canvas as it is, in device pixels, RGBA.
+  boxPixels() {
+    const p = picture.boxPixels();
+    return { width: p.width, height: p.height, rgba: base64Of(p.rgba) };
+  },
+  // Shows a picture of the test's own (RGBA, base64) as a refresh would be.
+  showPicture(width, height, rgba) {
+    picture.show(bytesOf(rgba), width, height);
+    drawnPicture = null;
+    const p = picture.boxPixels();
+    return { width: p.width, height: p.height, cssWidth: canvas.getBoundingClientRect().width, rgba: base64Of(p.rgba) };
+  },
+  player: () => readState(),
   status() {
     return {
       loaded: program !== null,
-      running,
-      ended,
+      phase,
+      running: phase === 'running',
+      ended: phase === 'ended',
       exitCode,
-      virtualMs: program ? program._amber_virtual_ms() : 0,
-      framesShown: program ? program._amber_shown_count() : 0,
+      runs,
+      virtualMs: program ? program.virtualMs() : 0,
+      framesShown: program ? program.shownCount() : 0,
       framesDrawn,
+      picturesDrawn: picture.draws,
+      rowsPut: picture.rowsPut,
       firstFrameAt,
-      speaker: speakerReport,
+      runStartedAt,
+      firstFrameOfRunAt,
+      speaker: speaker.report,
+      speakerState: speaker.state,
+      audioState: speaker.audio ? speaker.audio.state : null,
       problems,
+      failures: failures.texts,
+      options,
+      lastLink,
+      statusLine: statusLine.textContent,
+      title: document.title,
+      animating: drawPending || stateTimer !== null,
     };
   },
 };

@@ -30,6 +30,7 @@ class ChipSound extends AudioWorkletProcessor {
     this.dropped = 0;
     this.played = 0;
     this.sinceReport = 0;
+    this.spoken = false;  // the first block is reported at once: the device plays
     this.port.onmessage = (e) => this.take(e.data);
   }
 
@@ -75,7 +76,8 @@ class ChipSound extends AudioWorkletProcessor {
     }
     out.fill(0, i);
     this.sinceReport += out.length;
-    if (this.sinceReport >= kReportEverySamples) {
+    if (this.sinceReport >= kReportEverySamples || !this.spoken) {
+      this.spoken = true;
       this.sinceReport = 0;
       this.port.postMessage({ played: this.played, underruns: this.underruns, dropped: this.dropped,
                               bufferedMs: this.count * 1000 / sampleRate });

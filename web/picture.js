@@ -1,0 +1,285 @@
+// The emulated screen on the page's canvas, sharp at any size.
+//
+// The picture fills the room it has at 4:3, measured in device pixels (a
+// display scale of 1.25 makes an 800x600 CSS box 1000x750 real pixels), and
+// is scaled in each axis on its own:
+//   - where the box is at least the mode's size: by the largest whole number n
+//     that fits, nearest (every pixel an n-wide block), then to the box with
+//     linear filtering, which only ever blends the edge of two blocks;
+//   - where the box is smaller (720x400 text in a 640x480 box): by area
+//     averaging straight to the box, so that no source column or row is lost.
+// With "whole pixels" chosen the box is the largest whole multiple of 640x480
+// that fits (or the fit, where none does).
+//
+// Only what changed is redone: the rows of the picture that differ from the
+// previous one are put, and only the part of the canvas they reach is drawn.
+
+// How output pixel j of an axis of `to` pixels covers the `from` pixels of
+// the source (from > to): for each j, the first source pixel and the weights
+// of it and the ones after it, summing to 1.
+function areaWeights(from, to) {
+  const spans = [];
+  const step = from / to;
+  for (let j = 0; j < to; ++j) {
+    const a = j * step;
+    const b = (j + 1) * step;
+    const first = Math.floor(a);
+    const weights = [];
+    for (let k = first; k < b && k < from; ++k) {
+      const overlap = Math.min(b, k + 1) - Math.max(a, k);
+      if (overlap > 1e-9) weights.push(overlap / step);
+    }
+    spans.push({ first, weights });
+  }
+  return spans;
+}
+
+// A plan for one axis: mode size `mode`, box size `box`.
+function axisPlan(mode, box) {
+  if (box < mode) return { down: true, reduced: box, n: 1, inter: box, spans: areaWeights(mode, box) };
+  const n = Math.max(1, Math.floor(box / mode));
+  return { down: false, reduced: mode, n, inter: mode * n, spans: null };
+}
+
+// The 4:3 box for `width` x `height` device pixels of room.
+export function boxFor(width, height, wholeMultiples) {
+  if (wholeMultiples) {
+    const k = Math.floor(Math.min(width / 640, height / 480));
+    if (k >= 1) return { width: 640 * k, height: 480 * k };
+  }
+  const unit = Math.max(1, Math.floor(Math.min(width / 4, height / 3)));
+  return { width: 4 * unit, height: 3 * unit };
+}
+
+function canvas2d(width, height) {
+  const c = document.createElement('canvas');
+  c.width = width;
+  c.height = height;
+  return { canvas: c, context: c.getContext('2d', { alpha: false }) };
+}
+
+export class Picture {
+  // `stage`: the element whose room the picture fills; `canvas`: the one shown.
+  constructor(stage, canvas) {
+    this.stage = stage;
+    this.canvas = canvas;
+    this.context = canvas.getContext('2d', { alpha: false });
+    this.wholeMultiples = false;
+    this.width = 0;          // the mode's size of the picture shown
+    this.height = 0;
+    this.pixels = null;      // its RGBA, a copy
+    this.source = null;      // it, at the mode's size, on a canvas
+    this.reduced = null;     // area-averaged in the axes the box is smaller than the mode
+    this.inter = null;       // scaled by whole numbers, nearest
+    this.plan = null;
+    this.draws = 0;          // pictures drawn
+    this.rowsPut = 0;        // rows of the picture put onto the source canvas
+    this.context.fillStyle = '#000';
+    this.layout();
+    const again = () => this.layout();
+    if (typeof ResizeObserver === 'function') new ResizeObserver(again).observe(stage);
+    window.addEventListener('resize', again);
+    document.addEventListener('fullscreenchange', again);
+    this.watchPixelRatio();
+  }
+
+  // A change of the display's scale (zoom, another screen) changes no CSS size.
+  watchPixelRatio() {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`);
+    query.addEventListener('change', () => { this.layout(); this.watchPixelRatio(); }, { once: true });
+  }
+
+  setWholeMultiples(on) {
+    this.wholeMultiples = on;
+    this.layout();
+  }
+
+  // Sizes the canvas to the box in device pixels and draws the picture afresh.
+  layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = { width: Math.floor(this.stage.clientWidth * ratio), height: Math.floor(this.stage.clientHeight * ratio) };
+    if (room.width < 4 || room.height < 3) return;
+    const box = boxFor(room.width, room.height, this.wholeMultiples);
+    const cssWidth = `${box.width / ratio}px`;
+    const cssHeight = `${box.height / ratio}px`;
+    if (this.canvas.style.width !== cssWidth) this.canvas.style.width = cssWidth;
+    if (this.canvas.style.height !== cssHeight) this.canvas.style.height = cssHeight;
+    if (this.canvas.width === box.width && this.canvas.height === box.height && this.plan) return;
+    this.canvas.width = box.width;
+    this.canvas.height = box.height;
+    this.plan = null;
+    if (this.pixels) this.redraw(0, this.height - 1);
+    else this.context.fillRect(0, 0, box.width, box.height);
+  }
+
+  // Shows a picture: `rgba` (any Uint8Array-like view, read at once) of
+  // `width` x `height` at the mode's size.
+  show(rgba, width, height) {
+    const length = width * height * 4;
+    if (width !== this.width || height !== this.height || !this.pixels) {
+      this.width = width;
+      this.height = height;
+      this.pixels = new Uint8ClampedArray(length);
+      this.pixels.set(rgba.subarray(0, length));
+      this.plan = null;
+      this.redraw(0, height - 1);
+      return;
+    }
+    // The rows that differ, compared four bytes at a time.
+    const now = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
+    const was = new Uint32Array(this.pixels.buffer);
+    let first = -1;
+    let last = -1;
+    for (let y = 0; y < height; ++y) {
+      const row = y * width;
+      for (let x = 0; x < width; ++x) {
+        if (now[row + x] !== was[row + x]) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+      }
+    }
+    if (first < 0) return;
+    this.pixels.set(rgba.subarray(first * width * 4, (last + 1) * width * 4), first * width * 4);
+    this.redraw(first, last);
+  }
+
+  // Redraws what rows first..last of the picture reach.
+  redraw(first, last) {
+    const { width, height } = this;
+    if (!this.plan) this.makePlan();
+    const { x, y } = this.plan;
+    const box = { width: this.canvas.width, height: this.canvas.height };
+    // 1. The changed rows onto the source canvas.
+    const rows = new ImageData(this.pixels.subarray(first * width * 4, (last + 1) * width * 4), width, last - first + 1);
+    this.source.context.putImageData(rows, 0, first);
+    this.rowsPut += last - first + 1;
+    // Where they land on the reduced picture (rows are only moved by an area
+    // average in y, which spreads a row over at most its neighbours').
+    let from = this.source;
+    let top = first;
+    let bottom = last + 1;  // exclusive, in the rows of the stage's output
+    if (x.down || y.down) {
+      if (y.down) { top = 0; bottom = y.reduced; }
+      this.areaAverage(y.down ? 0 : first, y.down ? height - 1 : last);
+      from = this.reduced;
+    }
+    // 2. Whole-number scaling, nearest.
+    let rowsFrom = top * y.n;
+    let rowsTo = bottom * y.n;
+    if (x.n > 1 || y.n > 1) {
+      const c = this.inter.context;
+      c.imageSmoothingEnabled = false;
+      c.drawImage(from.canvas, 0, top, from.canvas.width, bottom - top, 0, rowsFrom, x.inter, rowsTo - rowsFrom);
+      from = this.inter;
+    }
+    // 3. To the box, linear, over the rows of the box that the changed rows
+    //    reach (one row more each side, for the filter's reach).
+    const c = this.context;
+    const scale = box.height / from.canvas.height;
+    const outTop = Math.max(0, Math.floor((rowsFrom - 1) * scale));
+    const outBottom = Math.min(box.height, Math.ceil((rowsTo + 1) * scale));
+    c.save();
+    c.beginPath();
+    c.rect(0, outTop, box.width, outBottom - outTop);
+    c.clip();
+    const exact = from.canvas.width === box.width && from.canvas.height === box.height;
+    c.imageSmoothingEnabled = !exact;
+    c.imageSmoothingQuality = 'low';
+    c.drawImage(from.canvas, 0, 0, box.width, box.height);
+    c.restore();
+    ++this.draws;
+  }
+
+  makePlan() {
+    const box = { width: this.canvas.width, height: this.canvas.height };
+    const x = axisPlan(this.width, box.width);
+    const y = axisPlan(this.height, box.height);
+    this.plan = { x, y };
+    this.source = canvas2d(this.width, this.height);
+    this.reduced = x.down || y.down ? canvas2d(x.reduced, y.reduced) : null;
+    if (this.reduced) this.reducedImage = new ImageData(x.reduced, y.reduced);
+    this.inter = x.n > 1 || y.n > 1 ? canvas2d(x.inter, y.inter) : null;
+  }
+
+  // Area-averages rows first..last of the picture into the reduced canvas, in
+  // the axes that go down (each axis on its own: x, then y).
+  areaAverage(first, last) {
+    const { x, y } = this.plan;
+    const { width, pixels } = this;
+    const outWidth = x.reduced;
+    const image = this.reducedImage;
+    const out = image.data;
+    // x first: rows first..last, into a float row buffer each.
+    const rowCount = last - first + 1;
+    const wide = new Float32Array(outWidth * rowCount * 3);
+    for (let r = 0; r < rowCount; ++r) {
+      const src = (first + r) * width * 4;
+      const dst = r * outWidth * 3;
+      if (!x.down) {
+        for (let i = 0; i < width; ++i) {
+          wide[dst + i * 3] = pixels[src + i * 4];
+          wide[dst + i * 3 + 1] = pixels[src + i * 4 + 1];
+          wide[dst + i * 3 + 2] = pixels[src + i * 4 + 2];
+        }
+        continue;
+      }
+      for (let j = 0; j < outWidth; ++j) {
+        const { first: k0, weights } = x.spans[j];
+        let red = 0, green = 0, blue = 0;
+        for (let w = 0; w < weights.length; ++w) {
+          const p = src + (k0 + w) * 4;
+          red += pixels[p] * weights[w];
+          green += pixels[p + 1] * weights[w];
+          blue += pixels[p + 2] * weights[w];
+        }
+        wide[dst + j * 3] = red;
+        wide[dst + j * 3 + 1] = green;
+        wide[dst + j * 3 + 2] = blue;
+      }
+    }
+    // Then y, or the rows as they are.
+    const outRows = y.down ? y.reduced : rowCount;
+    for (let r = 0; r < outRows; ++r) {
+      const dst = ((y.down ? 0 : first) + r) * outWidth * 4;
+      if (!y.down) {
+        const src = r * outWidth * 3;
+        for (let j = 0; j < outWidth; ++j) {
+          out[dst + j * 4] = wide[src + j * 3];
+          out[dst + j * 4 + 1] = wide[src + j * 3 + 1];
+          out[dst + j * 4 + 2] = wide[src + j * 3 + 2];
+          out[dst + j * 4 + 3] = 255;
+        }
+        continue;
+      }
+      const { first: k0, weights } = y.spans[r];
+      for (let j = 0; j < outWidth; ++j) {
+        let red = 0, green = 0, blue = 0;
+        for (let w = 0; w < weights.length; ++w) {
+          const s = ((k0 + w) * outWidth + j) * 3;
+          red += wide[s] * weights[w];
+          green += wide[s + 1] * weights[w];
+          blue += wide[s + 2] * weights[w];
+        }
+        out[dst + j * 4] = red;
+        out[dst + j * 4 + 1] = green;
+        out[dst + j * 4 + 2] = blue;
+        out[dst + j * 4 + 3] = 255;
+      }
+    }
+    const top = y.down ? 0 : first;
+    this.reduced.context.putImageData(image, 0, 0, 0, top, outWidth, outRows);
+  }
+
+  // The picture shown, at the mode's size, and the canvas as it is, in device
+  // pixels: RGBA each.
+  modePixels() {
+    return { width: this.width, height: this.height, rgba: this.pixels ? new Uint8Array(this.pixels.buffer.slice(0)) : new Uint8Array(0) };
+  }
+
+  boxPixels() {
+    const image = this.context.getImageData(0, 0, this.canvas.width, this.canvas.height);
+    return { width: this.canvas.width, height: this.canvas.height, rgba: new Uint8Array(image.data.buffer) };
+  }
+}
