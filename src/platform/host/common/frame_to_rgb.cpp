@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/host/common/palette_table.h"
+
 namespace amber::host {
 
 namespace {
@@ -11,24 +13,25 @@ namespace {
 // out (room for the whole frame).
 template <std::size_t Channels>
 void PaintRows(const machine::Frame& frame, std::uint8_t* out) {
-  std::array<std::array<std::uint8_t, Channels>, 256> lut{};
+  using Pixel = std::array<std::uint8_t, Channels>;
+  auto colour = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Pixel p{};
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    if constexpr (Channels == 4) p[3] = 0xFF;
+    return p;
+  };
   const auto width = static_cast<std::size_t>(std::max(frame.width, 0));
   const std::size_t count = width * static_cast<std::size_t>(std::max(frame.height, 0));
   const std::size_t available = std::min(count, frame.pixels.size());
-  machine::RowColours colours(frame);
+  RowPaletteTable<Pixel, decltype(colour)> colours(frame, colour);
   for (std::size_t start = 0; start < available; start += width) {
-    if (colours.moveTo(static_cast<int>(start / width))) {
-      for (std::size_t i = 0; i < lut.size(); ++i) {
-        const machine::Rgb6 c = colours.colours()[i];
-        lut[i][0] = machine::Expand6To8(c.r);
-        lut[i][1] = machine::Expand6To8(c.g);
-        lut[i][2] = machine::Expand6To8(c.b);
-        if constexpr (Channels == 4) lut[i][3] = 0xFF;
-      }
-    }
+    colours.moveTo(static_cast<int>(start / width));
+    const PaletteTable<Pixel>& lut = colours.table();
     const std::size_t end = std::min(start + width, available);
     for (std::size_t i = start; i < end; ++i) {
-      const auto& c = lut[frame.pixels[i]];
+      const Pixel& c = lut[frame.pixels[i]];
       std::copy(c.begin(), c.end(), out + i * Channels);
     }
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/host/common/palette_table.h"
+
 namespace amber::host {
 namespace {
 
@@ -54,16 +56,17 @@ YCbCr Bt709Limited(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 YCbCrTable Bt709LimitedColours::table(const machine::Palette& palette) {
   if (known_.empty()) known_.assign(std::size_t{1} << 18, 0);
   YCbCrTable table;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const machine::Rgb6 c = palette[i];
-    const std::size_t key = (std::size_t{c.r & 63u} << 12) | (std::size_t{c.g & 63u} << 6) | (c.b & 63u);
+  FillPaletteTable(palette, table, [this](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    // Keyed by the DAC's 6-bit levels, which the 8-bit ones carry in their top bits.
+    const auto key = (static_cast<std::size_t>(r >> 2) << 12) | (static_cast<std::size_t>(g >> 2) << 6) |
+                     static_cast<std::size_t>(b >> 2);
     std::uint32_t& k = known_[key];
     if (k == 0) {
-      const YCbCr v = Bt709Limited(machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b));
+      const YCbCr v = Bt709Limited(r, g, b);
       k = (1u << 24) | (std::uint32_t{v.cr} << 16) | (std::uint32_t{v.cb} << 8) | v.y;
     }
-    table[i] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k >> 16)};
-  }
+    return YCbCr{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k >> 16)};
+  });
   return table;
 }
 

@@ -1,0 +1,245 @@
+#include "platform/host/common/sharp_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace amber::host {
+namespace {
+
+// Weights below half a 256th are rounding noise of the arithmetic, not a
+// neighbour's share.
+constexpr double kNegligible = 1.0 / 512.0;
+
+int FitCentred(int outer, int inner) { return (outer - inner) / 2; }
+
+// The total of `count` pixels times their weights, lane by lane (see MixPixels).
+std::uint32_t Weighted(const std::uint32_t* row, const ScaleAxis& axis, int out) {
+  std::uint32_t rb = 0x00800080u, g = 0x00008000u;
+  for (int k = 0, n = axis.taps(out); k < n; ++k) {
+    const std::uint32_t p = row[axis.tapSource(out, k)];
+    const auto w = static_cast<std::uint32_t>(axis.tapWeight(out, k));
+    rb += (p & 0x00FF00FFu) * w;
+    g += (p & 0x0000FF00u) * w;
+  }
+  return ((rb >> 8) & 0x00FF00FFu) | ((g >> 8) & 0x0000FF00u);
+}
+
+// Two rows mixed byte by byte, a's weight in 256ths: plain byte arithmetic
+// that the compiler turns into vector instructions.
+void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned weightA, int count, std::uint32_t* dst) {
+  const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+  auto* out = reinterpret_cast<std::uint8_t*>(dst);
+  const auto wa = static_cast<std::uint16_t>(weightA);
+  const auto wb = static_cast<std::uint16_t>(256 - weightA);
+  const auto n = static_cast<std::size_t>(count) * 4;
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<std::uint8_t>((pa[i] * wa + pb[i] * wb + 128) >> 8);
+}
+
+}  // namespace
+
+void ScaleAxis::addOutput(const int* sources, const double* weights, int count) {
+  // To 256ths, the largest share taking what rounding leaves over so that a
+  // flat colour stays exactly that colour.
+  int kept[8], value[8];
+  int n = 0, total = 0, largest = 0;
+  for (int k = 0; k < count && n < 8; ++k) {
+    if (weights[k] < kNegligible) continue;
+    kept[n] = sources[k];
+    value[n] = static_cast<int>(std::lround(weights[k] * 256.0));
+    total += value[n];
+    if (value[n] > value[largest]) largest = n;
+    ++n;
+  }
+  if (n == 0) {  // cannot happen with weights that sum to one; keep the first
+    kept[0] = sources[0];
+    value[0] = 256;
+    n = 1;
+    total = 256;
+  }
+  value[largest] += 256 - total;
+  for (int k = 0; k < n; ++k) {
+    if (value[k] <= 0) continue;
+    tapSource_.push_back(kept[k]);
+    tapWeight_.push_back(static_cast<std::uint16_t>(value[k]));
+  }
+  offset_.push_back(static_cast<int>(tapSource_.size()));
+  ++output_;
+}
+
+void ScaleAxis::finish() {
+  reachFirst_.assign(static_cast<std::size_t>(source_), output_);
+  reachLast_.assign(static_cast<std::size_t>(source_), -1);
+  for (int x = 0; x < output_; ++x)
+    for (int k = 0; k < taps(x); ++k) {
+      const auto s = static_cast<std::size_t>(tapSource(x, k));
+      reachFirst_[s] = std::min(reachFirst_[s], x);
+      reachLast_[s] = std::max(reachLast_[s], x);
+    }
+  // Every source pixel is shown somewhere; should rounding have left one
+  // out, it counts as reaching where the one before it ends.
+  for (int s = 0; s < source_ && output_ > 0; ++s) {
+    const auto i = static_cast<std::size_t>(s);
+    if (reachLast_[i] >= 0) continue;
+    reachFirst_[i] = reachLast_[i] = s > 0 ? reachLast_[i - 1] : 0;
+  }
+  repeat_ = 0;
+  if (source_ > 0 && output_ % source_ == 0) {
+    const int r = output_ / source_;
+    bool plain = true;
+    for (int x = 0; x < output_ && plain; ++x) plain = taps(x) == 1 && tapSource(x, 0) == x / r;
+    if (plain) repeat_ = r;
+  }
+}
+
+ScaleAxis ScaleAxis::Sharp(int source, int output) {
+  ScaleAxis axis;
+  axis.source_ = std::max(source, 0);
+  if (source <= 0 || output <= 0) {
+    axis.finish();
+    return axis;
+  }
+  if (output >= source) {
+    // Texels of the whole-multiple picture are 1/n source pixels; an output
+    // pixel's centre falls between two of them and mixes them linearly.
+    const int n = output / source;
+    const int texels = n * source;
+    for (int x = 0; x < output; ++x) {
+      double t = static_cast<double>(2 * x + 1) * texels / (2.0 * output) - 0.5;
+      t = std::clamp(t, 0.0, static_cast<double>(texels - 1));
+      const int i0 = std::min(static_cast<int>(std::floor(t)), texels - 1);
+      const int i1 = std::min(i0 + 1, texels - 1);
+      const double f = t - i0;
+      const int sources[2] = {i0 / n, i1 / n};
+      if (sources[0] == sources[1]) {
+        const double whole[1] = {1.0};
+        axis.addOutput(sources, whole, 1);
+      } else {
+        const double weights[2] = {1.0 - f, f};
+        axis.addOutput(sources, weights, 2);
+      }
+    }
+  } else {
+    // Output pixel x covers source [x * source / output, (x + 1) * source /
+    // output): counted in 1/output of a source pixel, all in whole numbers.
+    for (int x = 0; x < output; ++x) {
+      const std::int64_t lo = static_cast<std::int64_t>(x) * source;
+      const std::int64_t hi = lo + source;
+      int sources[8];
+      double weights[8];
+      int count = 0;
+      for (std::int64_t s = lo / output; s * output < hi && count < 8; ++s) {
+        const std::int64_t overlap = std::min(hi, (s + 1) * output) - std::max(lo, s * output);
+        sources[count] = static_cast<int>(s);
+        weights[count] = static_cast<double>(overlap) / source;
+        ++count;
+      }
+      axis.addOutput(sources, weights, count);
+    }
+  }
+  axis.finish();
+  return axis;
+}
+
+ScaleAxis ScaleAxis::Whole(int source, int multiple) {
+  ScaleAxis axis;
+  axis.source_ = std::max(source, 0);
+  const double whole[1] = {1.0};
+  for (int x = 0; x < axis.source_ * multiple; ++x) {
+    const int s = x / multiple;
+    axis.addOutput(&s, whole, 1);
+  }
+  axis.finish();
+  return axis;
+}
+
+PictureLayout LayOutPicture(int outputWidth, int outputHeight, int modeWidth, int modeHeight, bool wholeMultiples) {
+  PictureLayout layout;
+  if (outputWidth <= 0 || outputHeight <= 0 || modeWidth <= 0 || modeHeight <= 0) return layout;
+  // The largest 4:3 rectangle that fits.
+  int w = outputWidth, h = outputWidth * 3 / 4;
+  if (h > outputHeight) {
+    h = outputHeight;
+    w = outputHeight * 4 / 3;
+  }
+  if (wholeMultiples) {
+    const int nx = w / modeWidth, ny = h / modeHeight;
+    layout.columns = nx >= 1 ? ScaleAxis::Whole(modeWidth, nx) : ScaleAxis::Sharp(modeWidth, w);
+    layout.rows = ny >= 1 ? ScaleAxis::Whole(modeHeight, ny) : ScaleAxis::Sharp(modeHeight, h);
+    w = layout.columns.output();
+    h = layout.rows.output();
+  } else {
+    layout.columns = ScaleAxis::Sharp(modeWidth, w);
+    layout.rows = ScaleAxis::Sharp(modeHeight, h);
+  }
+  layout.rect = {FitCentred(outputWidth, w), FitCentred(outputHeight, h), w, h};
+  return layout;
+}
+
+void SharpScaler::layOut(const PictureLayout& layout) {
+  layout_ = layout;
+  canvas_.assign(static_cast<std::size_t>(layout_.columns.source()) * static_cast<std::size_t>(layout_.rows.source()), 0);
+  wide_.assign(static_cast<std::size_t>(width()) * static_cast<std::size_t>(layout_.rows.source()), 0);
+}
+
+void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* outLast) {
+  const ScaleAxis& axis = layout_.columns;
+  first = std::max(first, 0);
+  last = std::min(last, axis.source() - 1);
+  if (last < first || width() <= 0) {
+    *outFirst = 0;
+    *outLast = -1;
+    return;
+  }
+  const std::uint32_t* src = canvasRow(y);
+  std::uint32_t* wide = wide_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width());
+  *outFirst = axis.reachFirst(first);
+  *outLast = axis.reachLast(last);
+  if (const int r = axis.repeat(); r > 0) {
+    for (int s = first; s <= last; ++s) std::fill_n(wide + s * r, r, src[s]);
+    return;
+  }
+  for (int x = *outFirst; x <= *outLast; ++x) {
+    switch (axis.taps(x)) {
+      case 1: wide[x] = src[axis.tapSource(x, 0)]; break;
+      case 2:
+        wide[x] = MixPixels(src[axis.tapSource(x, 0)], src[axis.tapSource(x, 1)],
+                            static_cast<unsigned>(axis.tapWeight(x, 0)));
+        break;
+      default: wide[x] = Weighted(src, axis, x);
+    }
+  }
+}
+
+const std::uint32_t* SharpScaler::plainRow(int y) const {
+  const ScaleAxis& axis = layout_.rows;
+  return axis.taps(y) == 1 ? wideRow(axis.tapSource(y, 0)) : nullptr;
+}
+
+void SharpScaler::outputRow(int y, int first, int last, std::uint32_t* dst) const {
+  const ScaleAxis& axis = layout_.rows;
+  if (last < first) return;
+  const int count = last - first + 1;
+  const int taps = axis.taps(y);
+  if (taps == 1) {
+    std::memcpy(dst + first, wideRow(axis.tapSource(y, 0)) + first, static_cast<std::size_t>(count) * 4);
+  } else if (taps == 2) {
+    MixRows(wideRow(axis.tapSource(y, 0)) + first, wideRow(axis.tapSource(y, 1)) + first,
+            static_cast<unsigned>(axis.tapWeight(y, 0)), count, dst + first);
+  } else {
+    for (int x = first; x <= last; ++x) {
+      std::uint32_t rb = 0x00800080u, g = 0x00008000u;
+      for (int k = 0; k < taps; ++k) {
+        const std::uint32_t p = wideRow(axis.tapSource(y, k))[x];
+        const auto w = static_cast<std::uint32_t>(axis.tapWeight(y, k));
+        rb += (p & 0x00FF00FFu) * w;
+        g += (p & 0x0000FF00u) * w;
+      }
+      dst[x] = ((rb >> 8) & 0x00FF00FFu) | ((g >> 8) & 0x0000FF00u);
+    }
+  }
+}
+
+}  // namespace amber::host
