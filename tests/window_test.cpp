@@ -10,7 +10,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
-// Xlib's macro would stand for 0 in HostKey::None.
+// Xlib's macro would stand for 0 in an enumerator named None.
 #undef None
 
 #include <array>
@@ -566,15 +566,7 @@ TEST(WindowKeys, TranslateToTheBiosBufferEntriesOfAUsKeyboard) {
                                   SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_PAUSE, SDL_SCANCODE_LGUI})
     EXPECT_FALSE(TranslateKey(code, KMOD_NONE).has_value()) << SDL_GetScancodeName(code);
 
-  using host::ClassifyHostKey;
-  using host::HostKey;
-  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_F12, KMOD_NONE), HostKey::Screenshot);
-  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_F11, KMOD_NONE), HostKey::ToggleFullscreen);
-  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_RETURN, KMOD_RALT), HostKey::ToggleFullscreen);
-  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_RETURN, KMOD_NONE), HostKey::None);
-  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_PAUSE, KMOD_LCTRL), HostKey::Break);
-  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_C, KMOD_RCTRL), HostKey::Break);
-  EXPECT_EQ(ClassifyHostKey(SDL_SCANCODE_C, KMOD_NONE), HostKey::None);
+  // Which keys are the host's rather than the PC's: tests/key_decision_test.cpp.
 }
 
 TEST(WindowPicture, FitsFourByThreeAndStretchesEachModeWithoutLosingLines) {

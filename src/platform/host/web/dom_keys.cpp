@@ -1,6 +1,7 @@
 #include "platform/host/web/dom_keys.h"
 
 #include <array>
+#include <string>
 
 namespace amber::host {
 namespace {
@@ -79,6 +80,44 @@ std::optional<HidKey> HidKeyOfDomCode(std::string_view code) {
   for (const NamedKey& k : kNamedKeys)
     if (k.code == code) return k.key;
   return std::nullopt;
+}
+
+KeyModifiers ModifiersOfDomBits(int bits) {
+  KeyModifiers m;
+  m.shift = (bits & 1) != 0;
+  m.ctrl = (bits & 2) != 0;
+  m.alt = (bits & 4) != 0;
+  m.capsLock = (bits & 8) != 0;
+  m.numLock = (bits & 16) != 0;
+  m.meta = (bits & 32) != 0;
+  return m;
+}
+
+std::string DomCodesKeptFromBrowser() {
+  std::string out;
+  KeyContext context;
+  context.surface = KeySurface::Page;
+  context.player = true;
+  const auto keep = [&](const std::string& code) {
+    const auto key = HidKeyOfDomCode(code);
+    if (!key || !DecideKey(*key, {}, context).keepFromBrowser) return;
+    if (!out.empty()) out += ' ';
+    out += code;
+  };
+  const auto numbered = [&](std::string_view prefix, std::string_view suffixes) {
+    for (const char c : suffixes) {
+      std::string code(prefix);
+      code.push_back(c);
+      keep(code);
+    }
+  };
+  numbered("Key", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  numbered("Digit", "0123456789");
+  numbered("Numpad", "0123456789");
+  numbered("F", "123456789");
+  for (const std::string_view f : {"F10", "F11", "F12"}) keep(std::string(f));
+  for (const NamedKey& k : kNamedKeys) keep(std::string(k.code));
+  return out;
 }
 
 }  // namespace amber::host

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/window/audio_device_queue.h"
+
 namespace amber::host {
 
 // Stretches or squeezes a mono stream by a small, changing factor with linear
@@ -29,6 +31,12 @@ class RateMatcher {
 // clock: the stream is stretched or squeezed by the rate the device is seen
 // to play at, and nudged toward the queue's middle. Should it still overfill,
 // samples are dropped; should it run dry, it restarts with a cushion of silence.
+//
+// Pausing fades out over 5 ms from the first sample the device has not taken
+// yet (what it holds in its own buffer, about 5 ms, plays on) and keeps the
+// samples not yet played; resuming queues them again, so that the stream goes
+// on where it stopped, nothing skipped or doubled. Muting fades out the same
+// way and plays silence, with the same timing, until it is undone.
 class AudioOut {
  public:
   AudioOut() = default;
@@ -39,7 +47,10 @@ class AudioOut {
   // Opens the default output device for sampleRate Hz mono S16 (SDL converts
   // when the device wants something else). False: no device; play nothing.
   bool open(int sampleRate, std::string* error);
-  bool active() const { return device_ != 0; }
+  // Plays into `device` instead of an SDL device (the tests' recorder), as
+  // if a device with a buffer of deviceBufferSamples had opened.
+  void openOn(AudioDeviceQueue& device, int sampleRate, int deviceBufferSamples);
+  bool active() const { return queue_ != nullptr; }
   void close();
 
   void play(const std::int16_t* samples, std::size_t count);
@@ -47,6 +58,14 @@ class AudioOut {
   void restart();
   // Lets what is queued play out, waiting at most maxMillis.
   void drain(int maxMillis);
+
+  void pause();
+  void resume();
+  bool paused() const { return paused_; }
+  void setMuted(bool muted);
+  bool muted() const { return targetGain_ == 0; }
+  // The fades' length.
+  std::size_t fadeSamples() const { return fade_; }
 
   // Samples waiting in SDL's queue (not counting the device's own buffer).
   std::size_t queuedSamples() const;
@@ -63,11 +82,33 @@ class AudioOut {
   double deviceRate() const { return deviceRate_; }
 
  private:
+  // The SDL device's queue, as the seam above.
+  class SdlQueue final : public AudioDeviceQueue {
+   public:
+    explicit SdlQueue(const SDL_AudioDeviceID& device) : device_(device) {}
+    bool queue(const std::int16_t* samples, std::size_t count) override;
+    void clear() override;
+    std::size_t queuedBytes() const override;
+    void start() override;
+    std::int64_t nowNanos() const override;
+
+   private:
+    const SDL_AudioDeviceID& device_;
+  };
+
+  void configure(AudioDeviceQueue& device, int sampleRate, int deviceBufferSamples);
   void queueSilence(std::size_t count);
+  // Hands samples to the device, remembering them until they have surely played.
+  bool queueStream(const std::int16_t* samples, std::size_t count);
+  // Takes back from the device what it has not taken yet.
+  std::vector<std::int16_t> takeBackUnplayed();
+  void applyGain(std::int16_t* samples, std::size_t count);
   void startEstimate();
   double speedFor(std::size_t queued);
 
   SDL_AudioDeviceID device_ = 0;
+  SdlQueue sdlQueue_{device_};
+  AudioDeviceQueue* queue_ = nullptr;
   bool subsystem_ = false;
   bool started_ = false;
   int deviceBuffer_ = 0;
@@ -85,6 +126,15 @@ class AudioOut {
   std::int64_t estimateWall_ = 0;         // when the current estimate began
   std::uint64_t estimatePlayed_ = 0;      // samples played by then
   double smoothedQueue_ = 0;
+  // The newest samples handed to the device (at least the ceiling's worth):
+  // those it has not taken yet are the queue's tail.
+  std::vector<std::int16_t> recent_;
+  std::vector<std::int16_t> held_;  // the unplayed samples while paused
+  std::vector<std::int16_t> faded_;
+  bool paused_ = false;
+  std::size_t fade_ = 0;
+  double gain_ = 1.0;
+  double targetGain_ = 1.0;
 };
 
 }  // namespace amber::host

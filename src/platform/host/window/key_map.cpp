@@ -18,32 +18,28 @@ static_assert(static_cast<int>(SDL_SCANCODE_KP_ENTER) == static_cast<int>(HidKey
 static_assert(static_cast<int>(SDL_SCANCODE_KP_0) == static_cast<int>(HidKey::Pad0));
 static_assert(static_cast<int>(SDL_SCANCODE_KP_PERIOD) == static_cast<int>(HidKey::PadPeriod));
 static_assert(static_cast<int>(SDL_SCANCODE_NONUSBACKSLASH) == static_cast<int>(HidKey::NonUsBackslash));
+static_assert(static_cast<int>(SDL_SCANCODE_PAUSE) == static_cast<int>(HidKey::Pause));
+static_assert(static_cast<int>(SDL_SCANCODE_CANCEL) == static_cast<int>(HidKey::Cancel));
+static_assert(static_cast<int>(SDL_SCANCODE_HOME) == static_cast<int>(HidKey::Home));
+static_assert(static_cast<int>(SDL_SCANCODE_PERIOD) == static_cast<int>(HidKey::Period));
 
 }  // namespace
 
-HostKey ClassifyHostKey(SDL_Scancode scancode, Uint16 modifiers) {
-  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  switch (scancode) {
-    case SDL_SCANCODE_F11: return HostKey::ToggleFullscreen;
-    case SDL_SCANCODE_F12: return HostKey::Screenshot;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return alt ? HostKey::ToggleFullscreen : HostKey::None;
-    case SDL_SCANCODE_PAUSE:
-    case SDL_SCANCODE_CANCEL: return ctrl ? HostKey::Break : HostKey::None;
-    case SDL_SCANCODE_C: return ctrl && !alt ? HostKey::Break : HostKey::None;
-    default: return HostKey::None;
-  }
+HidKey HidKeyOf(SDL_Scancode scancode) { return static_cast<HidKey>(scancode); }
+
+KeyModifiers ModifiersOf(Uint16 modifiers) {
+  KeyModifiers m;
+  m.shift = (modifiers & KMOD_SHIFT) != 0;
+  m.ctrl = (modifiers & KMOD_CTRL) != 0;
+  m.alt = (modifiers & KMOD_ALT) != 0;
+  m.meta = (modifiers & KMOD_GUI) != 0;
+  m.capsLock = (modifiers & KMOD_CAPS) != 0;
+  m.numLock = (modifiers & KMOD_NUM) != 0;
+  return m;
 }
 
 std::optional<machine::Key> TranslateKey(SDL_Scancode scancode, Uint16 modifiers) {
-  PcModifiers mod;
-  mod.shift = (modifiers & KMOD_SHIFT) != 0;
-  mod.ctrl = (modifiers & KMOD_CTRL) != 0;
-  mod.alt = (modifiers & KMOD_ALT) != 0;
-  mod.capsLock = (modifiers & KMOD_CAPS) != 0;
-  mod.numLock = (modifiers & KMOD_NUM) != 0;
-  return PcKeyFor(static_cast<HidKey>(scancode), mod);
+  return PcKeyFor(HidKeyOf(scancode), ModifiersOf(modifiers).pc());
 }
 
 }  // namespace amber::host

@@ -3,19 +3,16 @@
 
 #include <optional>
 
+#include "platform/host/common/key_decision.h"
+#include "platform/host/common/pc_keyboard.h"
 #include "platform/machine/keyboard.h"
 
 namespace amber::host {
 
-// What a key press means to the host rather than to the emulated PC.
-enum class HostKey {
-  None,              // an ordinary key: it goes to the PC's keyboard buffer
-  ToggleFullscreen,  // F11, Alt+Enter
-  Screenshot,        // F12
-  Break,             // Ctrl-Break, Ctrl-C
-};
-
-HostKey ClassifyHostKey(SDL_Scancode scancode, Uint16 modifiers);
+// An SDL key event in the terms every front-end decides keys in (see
+// host/common/key_decision.h): the key's place and the modifiers held.
+HidKey HidKeyOf(SDL_Scancode scancode);
+KeyModifiers ModifiersOf(Uint16 modifiers);
 
 // The BIOS keyboard-buffer entry a PC with a US layout makes for a key press:
 // its set-1 scan code and ASCII character (0 for keys without one). Keys that
