@@ -6,6 +6,8 @@ import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
 
+import { PageBase, describeKey, kModifierKeys, exitWithin } from './page_common.mjs';
+
 // Chromium on PATH (Debian's `chromium`), or where CHROMIUM says.
 export function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -38,12 +40,15 @@ export async function launchChromium() {
   child.stderr.on('data', (d) => { log = (log + d).slice(-4000); });
   const browser = new Browser(child, child.stdio[3], child.stdio[4], () => log);
   browser.profile = profile;
-  await browser.send('Browser.getVersion');
+  const { product } = await browser.send('Browser.getVersion');
+  browser.version = product.replace('/', ' ');
   return browser;
 }
 
 class Browser {
   constructor(child, toBrowser, fromBrowser, log) {
+    this.name = 'chromium';
+    this.soundProblem = null;
     this.child = child;
     this.toBrowser = toBrowser;
     this.nextId = 1;
@@ -64,6 +69,17 @@ class Browser {
       for (const { reject } of this.waiting.values()) reject(new Error(`chromium ended (${code}): ${this.log()}`));
       this.waiting.clear();
     });
+  }
+
+  // The browser's first process; the others are its descendants.
+  get pids() {
+    return [this.child.pid];
+  }
+
+  // Processes it needs beside its own: none (headless, its sound goes to a
+  // fake device of its own when there is no card).
+  get services() {
+    return {};
   }
 
   dispatch(message) {
@@ -107,7 +123,7 @@ class Browser {
     const { browserContextId } = await this.send('Target.createBrowserContext');
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', browserContextId });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
-    const page = new Page(this, sessionId);
+    const page = new Page(this, sessionId, targetId, browserContextId);
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     page.consoleLines = [];
@@ -123,24 +139,22 @@ class Browser {
 
   // Closes the browser, waits for it to be gone, removes its profile.
   async close() {
-    const exited = new Promise((resolve) => {
-      if (this.child.exitCode !== null || this.child.signalCode !== null) resolve();
-      else this.child.once('exit', resolve);
-    });
     this.send('Browser.close').catch(() => {});
-    const late = await Promise.race([exited.then(() => false), new Promise((r) => setTimeout(() => r(true), 5000))]);
-    if (late) {
+    if (!(await exitWithin(this.child, 5000))) {
       this.child.kill('SIGKILL');
-      await exited;
+      await exitWithin(this.child, 5000);
     }
     rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 
-class Page {
-  constructor(browser, sessionId) {
+class Page extends PageBase {
+  constructor(browser, sessionId, targetId, browserContextId) {
+    super();
     this.browser = browser;
     this.sessionId = sessionId;
+    this.targetId = targetId;
+    this.browserContextId = browserContextId;
   }
 
   send(method, params = {}) {
@@ -164,16 +178,33 @@ class Page {
 
   // A click of the left button at the middle of the element `selector` matches.
   async click(selector) {
-    const at = await this.evaluate(`(() => {
-      const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-    })()`);
+    const at = await this.centreOf(selector);
     for (const type of ['mousePressed', 'mouseReleased'])
       await this.send('Input.dispatchMouseEvent', { type, x: at.x, y: at.y, button: 'left', clickCount: 1 });
+  }
+
+  // One press of `key` (as the DOM names it: 'a', ' ', 'Enter', 'F1'),
+  // with { ctrl, shift, alt } held.
+  async key(key, modifiers = {}) {
+    const k = describeKey(key);
+    const bits = Object.entries(kModifierKeys).reduce((n, [name, m]) => n | (modifiers[name] ? m.cdpBit : 0), 0);
+    const text = k.printable && !modifiers.ctrl && !modifiers.alt ? { text: key } : {};
+    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', modifiers: bits, code: k.code, key, windowsVirtualKeyCode: k.keyCode, ...text });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers: bits, code: k.code, key, windowsVirtualKeyCode: k.keyCode });
   }
 
   async screenshot() {
     const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
     return Buffer.from(data, 'base64');
+  }
+
+  async setViewport(width, height) {
+    await this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 0, mobile: false });
+  }
+
+  // Closes the tab and its browser context.
+  async close() {
+    await this.browser.send('Target.closeTarget', { targetId: this.targetId });
+    await this.browser.send('Target.disposeBrowserContext', { browserContextId: this.browserContextId });
   }
 }
