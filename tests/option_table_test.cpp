@@ -22,7 +22,8 @@ std::string Describe(const Options& o) {
   const Options plain;
   std::vector<std::string> parts;
   const auto point = [](const RunPoint& p) {
-    return p.isTime() ? std::to_string(*p.time) + "ns" : "#" + std::to_string(p.step);
+    std::string text = p.isTime() ? std::to_string(*p.time) : std::to_string(p.step);
+    return p.isTime() ? text.append("ns") : text.insert(0, 1, '#');
   };
   if (o.headless) parts.push_back("headless");
   if (o.seed) parts.push_back("seed=" + std::to_string(*o.seed));
@@ -36,7 +37,8 @@ std::string Describe(const Options& o) {
   if (o.oplCore == machine::OplChip::Core::Mame) parts.push_back("mame");
   if (o.quiet) parts.push_back("quiet");
   if (o.autostart) parts.push_back("autostart");
-  for (const host::Screenshot& s : o.outputs.screenshots) parts.push_back("shot=" + std::to_string(s.at) + ":" + s.path);
+  for (const host::Screenshot& s : o.outputs.screenshots)
+    parts.push_back("shot=" + std::to_string(s.at) + ":" + s.path);
   if (!o.outputs.tracePath.empty()) parts.push_back("trace=" + o.outputs.tracePath);
   if (!o.outputs.wavPath.empty()) parts.push_back("wav=" + o.outputs.wavPath);
   std::string text;
@@ -261,7 +263,9 @@ TEST(OptionTable, TheCommandLineSaysEveryRefusalInItsOrderWithTheProgramsName) {
       // CLI11's own findings, under the same name.
       {{"--bogus"}, 2, "amber-horizon: The following argument was not expected: --bogus (--help lists the options)\n"},
       {{"--seed"}, 2, "amber-horizon: --seed: 1 required N missing (--help lists the options)\n"},
-      {{"demo.exe"}, 2, "amber-horizon: The following argument was not expected: demo.exe (--help lists the options)\n"},
+      {{"demo.exe"},
+       2,
+       "amber-horizon: The following argument was not expected: demo.exe (--help lists the options)\n"},
   };
   for (const Case& c : cases) {
     const CommandLineResult r = RunCommandLine(c.args);

@@ -1,7 +1,6 @@
 #include "session/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <map>
 #include <string>
@@ -22,9 +21,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, std
 
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& options, std::ostream& out, std::ostream& err,
                                     std::string_view helpFooter) {
-  CLI::App app{"Amber Horizon III by Kalvex, on an emulated 1990s PC.\n"
-               "With no options the demo plays in a window with sound, in real time.",
-               "amber-horizon"};
+  CLI::App app{
+      "Amber Horizon III by Kalvex, on an emulated 1990s PC.\n"
+      "With no options the demo plays in a window with sound, in real time.",
+      "amber-horizon"};
   app.set_version_flag("--version", std::string("amber-horizon ") + AMBER_VERSION);
   // CLI11 only finds the options and their values; the table reads them.
   std::map<const CLI::Option*, const OptionRow*> rowOf;

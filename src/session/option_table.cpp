@@ -42,7 +42,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // A whole number written as digits (a sign allowed where T has one), with
@@ -93,7 +94,8 @@ std::optional<Nanos> DecimalCount(std::string_view text, Nanos unit, std::string
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
   const auto allDigits = [](std::string_view s) { return std::all_of(s.begin(), s.end(), IsDigit); };
-  if (whole.empty() || !allDigits(whole) || !allDigits(fraction) || (point != std::string_view::npos && fraction.empty())) {
+  if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
+      (point != std::string_view::npos && fraction.empty())) {
     if (why) *why = std::string(kRunPointForms);
     return std::nullopt;
   }
@@ -137,8 +139,8 @@ std::optional<Nanos> TimeWithUnit(std::string_view text, std::string* why) {
   }
   const std::string_view minutes = text.substr(0, colon);
   const std::string_view seconds = text.substr(colon + 1);
-  if (minutes.empty() || !std::all_of(minutes.begin(), minutes.end(), IsDigit) || seconds.size() < 2 || !IsDigit(seconds[0]) || !IsDigit(seconds[1]) ||
-      (seconds.size() > 2 && seconds[2] != '.')) {
+  if (minutes.empty() || !std::all_of(minutes.begin(), minutes.end(), IsDigit) || seconds.size() < 2 ||
+      !IsDigit(seconds[0]) || !IsDigit(seconds[1]) || (seconds.size() > 2 && seconds[2] != '.')) {
     if (why) *why = "a time in minutes and seconds is written M:SS or M:SS.FFF (1:01.5)";
     return std::nullopt;
   }
@@ -306,8 +308,8 @@ const OptionRow kRows[] = {
            [](Options& o, bool on) { o.fullscreen = on; }),
     Switch("--integer-scale", "integer", "Scale the picture by whole multiples only",
            [](Options& o, bool on) { o.integerScale = on; }),
-    Switch("--no-sound", "sound", "Play in silence (timing unchanged)", [](Options& o, bool on) { o.sound = on; },
-           false),
+    Switch(
+        "--no-sound", "sound", "Play in silence (timing unchanged)", [](Options& o, bool on) { o.sound = on; }, false),
     Valued("--opl-core", "core", "nuked|mame", "FM chip emulator: nuked (accurate) or mame (faster)", ReadCore),
     Valued("--wav", "", "FILE", "Write the sound as 16-bit PCM WAV", ReadPath<&host::OutputRequest::wavPath>),
     Valued("--opl-capture", "", "FILE", "Write the FM register writes (.dro or .vgm)",
@@ -442,7 +444,8 @@ std::optional<host::Screenshot> ReadScreenshot(std::string_view text, std::strin
   const auto at = static_cast<Nanos>(*ms * static_cast<double>(machine::kNanosPerMilli));
   const Nanos firstRefresh = machine::Machine::FirstRefreshTime();
   if (at < firstRefresh)
-    return fail("the first refresh comes at " + DecimalText(firstRefresh, machine::kNanosPerMilli) + " ms: nothing is on display before it");
+    return fail("the first refresh comes at " + DecimalText(firstRefresh, machine::kNanosPerMilli) +
+                " ms: nothing is on display before it");
   return host::Screenshot{at, std::string(text.substr(colon + 1))};
 }
 

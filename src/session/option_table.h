@@ -55,8 +55,7 @@ void GiveFlag(const OptionRow& row, Options& options);
 // `value` given to the row: nothing when it is taken, else the refusal in
 // words, naming the option as `spelling` writes it ("--seed 7x: ..." or
 // "seed=7x: ..."), the reason the same in both.
-std::optional<std::string> GiveValue(const OptionRow& row, std::string_view value, Spelling spelling,
-                                     Options& options);
+std::optional<std::string> GiveValue(const OptionRow& row, std::string_view value, Spelling spelling, Options& options);
 
 // What is wrong with the options taken together, once each has been read:
 // a stretch that would end before it starts. One message each.
