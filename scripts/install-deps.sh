@@ -4,7 +4,10 @@
 #
 #   scripts/install-deps.sh          the native program, its tests and tools
 #   scripts/install-deps.sh --web    and the web build and its browser tests
-#                                    (emscripten, chromium)
+#                                    (emscripten; chromium, firefox-esr and
+#                                    WebKitGTK's MiniBrowser with its WebDriver;
+#                                    node-ws for Firefox's WebDriver BiDi,
+#                                    pulseaudio for a null sound device)
 set -eu
 
 PACKAGES="
@@ -15,7 +18,10 @@ PACKAGES="
   xvfb xauth ffmpeg sox adplay
   clang libclang-rt-14-dev valgrind time dpkg-dev
 "
-WEB_PACKAGES="emscripten chromium"
+WEB_PACKAGES="
+  emscripten
+  chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 node-ws pulseaudio
+"
 for option in "$@"; do
   case $option in
     --web) PACKAGES="$PACKAGES $WEB_PACKAGES" ;;

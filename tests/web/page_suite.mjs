@@ -13,13 +13,13 @@
 // asserted.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, statSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, statSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { engineProblem, launchEngine, measureCpu, formatCpu } from './engines.mjs';
-import { serveFolder } from './static_server.mjs';
+import { servePage } from '../../scripts/serve-web.mjs';
 import { onsets } from './media.mjs';
 import { nativeRun, kSeed, kRate } from './native_run.mjs';
 
@@ -50,6 +50,16 @@ function int16s(base64) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The page's files, and what goes over the wire where a compressed twin
+// (NAME.gz) stands beside one.
+function pageWeight() {
+  const files = readdirSync(pageDir).filter((f) => !f.endsWith('.gz') && statSync(join(pageDir, f)).isFile());
+  const size = (f) => statSync(join(pageDir, f)).size;
+  const plain = files.reduce((n, f) => n + size(f), 0);
+  const sent = files.reduce((n, f) => n + (existsSync(join(pageDir, `${f}.gz`)) ? size(`${f}.gz`) : size(f)), 0);
+  return `the page's files ${(plain / 1024).toFixed(0)} KiB, ${(sent / 1024).toFixed(0)} KiB sent compressed`;
+}
+
 export function definePageTests(engine) {
   const problem = engineProblem(engine);
   describe(`the page in ${engine}`, { skip: problem ? `${engine} cannot run here: ${problem}` : false }, () => {
@@ -61,7 +71,9 @@ export function definePageTests(engine) {
     before(async () => {
       scratch = mkdtempSync(join(tmpdir(), `amber-web-${engine}-`));
       native = nativeRun(runDir, scratch);
-      server = await serveFolder(pageDir);
+      // Served as scripts/serve-web.sh serves it (compressed twins and all),
+      // so that what is timed here is what a visitor gets.
+      server = await servePage(pageDir);
       const started = Date.now();
       browser = await launchEngine(engine);
       console.log(`${engine}: ${browser.version}, started in ${Date.now() - started} ms`);
@@ -113,8 +125,7 @@ export function definePageTests(engine) {
       const status = await page.waitFor(
         '(() => { const s = amberTest.status(); return s.firstFrameAt !== null ? s : null; })()',
         { timeoutMs: 5000, what: 'a picture within five seconds' });
-      const weight = readdirSync(pageDir).reduce((n, f) => n + statSync(join(pageDir, f)).size, 0);
-      t.diagnostic(`${engine}: first picture ${status.firstFrameAt.toFixed(0)} ms after the page began loading; page folder ${(weight / 1024).toFixed(0)} KiB`);
+      t.diagnostic(`${engine}: first picture ${status.firstFrameAt.toFixed(0)} ms after the page began loading; ${pageWeight()}`);
 
       const sample = () => page.evaluate('({ wall: performance.now(), ...amberTest.status() })');
       const a = await sample();
