@@ -3,11 +3,16 @@
 // still match the demo.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -27,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using host::ProgressEstimate;
 using host::ProgressReporter;
+using host::TimeLeft;
 
 // A FILE* that collects what is written to it.
 class Captured {
@@ -173,6 +179,7 @@ TEST(ProgressReporter, ARunOverInABlinkShowsNothing) {
 }
 
 TEST(ProgressReporter, ChoosesTheBarOnlyForATerminalOfItsOwn) {
+  testing::ScopedEnv term("TERM", "xterm");
   testing::TestPc t;
   Captured log;
   ProgressReporter::Options o;
@@ -197,6 +204,157 @@ TEST(ProgressReporter, ChoosesTheBarOnlyForATerminalOfItsOwn) {
   EXPECT_EQ(shared, ProgressReporter::Style::Lines);
   std::fclose(terminal);
   ::close(master);
+}
+
+// A terminal of the test's own: its far end is read back, with no newline
+// translation, and its size and TERM are the case's.
+class Terminal {
+ public:
+  explicit Terminal(int columns) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const int fd = ::open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    ioctl(fd, TIOCSWINSZ, &size);
+    file_ = fdopen(fd, "w");
+  }
+  ~Terminal() {
+    if (file_) std::fclose(file_);
+    if (master_ >= 0) ::close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  std::FILE* file() { return file_; }
+  std::string written() {
+    std::fflush(file_);
+    std::string text;
+    pollfd p{master_, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&p, 1, 50) > 0) {
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  int master_ = -1;
+  std::FILE* file_ = nullptr;
+};
+
+// On a terminal that takes no escapes, or one too narrow for the bar's line,
+// plain lines, none wider than the terminal; otherwise the bar.
+TEST(ProgressReporter, PlainLinesCutToTheWidthWhereTheBarWouldNotDo) {
+  struct Case {
+    const char* term;
+    int columns;  // 0: the terminal does not say
+    ProgressReporter::Style style;
+  };
+  const Case cases[] = {
+      {"xterm", 0, ProgressReporter::Style::Bar},
+      {"xterm", 200, ProgressReporter::Style::Bar},
+      {"dumb", 200, ProgressReporter::Style::Lines},
+      {"xterm", 40, ProgressReporter::Style::Lines},
+      {"dumb", 24, ProgressReporter::Style::Lines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.columns));
+    testing::ScopedEnv term("TERM", c.term);
+    Terminal terminal(c.columns);
+    ASSERT_NE(terminal.file(), nullptr);
+    testing::TestPc t;
+    ProgressReporter::Options o;
+    o.out = terminal.file();
+    o.firstStep = Step("ZoomTitle");
+    o.lastStep = Step("BarsAndTitle");
+    o.interval = std::chrono::milliseconds(0);
+    o.silentFor = std::chrono::milliseconds(0);
+    ProgressReporter reporter(t.pc().runtime(), DemoSteps(), o);
+    EXPECT_EQ(reporter.style(), c.style);
+    if (c.style == ProgressReporter::Style::Bar) continue;
+    machine::Machine& m = t.machine();
+    m.setFrontEnd(&reporter);
+    for (const char* name : {"ZoomTitle", "BarsAndTitle"}) {
+      BeginStep(Step(name), name);
+      Delay(static_cast<std::uint16_t>(Typical(Step(name)) / machine::kNanosPerMilli));
+    }
+    reporter.finish(m);
+    m.setFrontEnd(nullptr);
+    const std::string text = terminal.written();
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\033'), std::string::npos) << text;
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GE(lines.size(), 10u) << text;
+    for (const std::string& line : lines) {
+      EXPECT_LT(static_cast<int>(line.size()), c.columns) << line;
+      EXPECT_EQ(line.rfind("amber-horizon: ", 0), 0u) << line;
+    }
+  }
+}
+
+// The time left a person is shown, look by look, for runs whose share done
+// follows their wall time in different ways.
+TEST(TimeLeft, CountsDownAndRisesOnlyByItsOwnJitter) {
+  struct Case {
+    const char* name;
+    double (*fraction)(double wall);  // the share done after `wall` seconds
+    double length;                    // the run's true wall length
+    bool rises;                       // the figure shown ever rises
+    bool guessRises;                  // the plain guess from the pace so far does
+    bool steady = false;              // at one pace all along
+  };
+  const Case cases[] = {
+      // As fast all along as its start promised.
+      {"steady", [](double w) { return w / 20.0; }, 20.0, false, false, true},
+      // One pace, but the share done runs ahead and behind by 1 % three times
+      // a second (steps whose typical lengths are a little off): the guess
+      // wobbles up and down, the figure shown counts down.
+      {"wobbling", [](double w) { return w / 10.0 + 0.01 * std::sin(6.0 * std::numbers::pi * w); }, 10.0, false, true},
+      // A cheap stretch of waits, 40 % of the way in 2 s, then the costly
+      // rest, 60 % in 6 s: the guess climbs from 3 s left to more.
+      {"cheap then costly", [](double w) { return w < 2 ? 0.2 * w : 0.4 + 0.1 * (w - 2); }, 8.0, true, true},
+      // Costly first, cheap at the end: the figure only falls.
+      {"costly then cheap", [](double w) { return w < 6 ? 0.1 * w : 0.6 + 0.2 * (w - 6); }, 8.0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimeLeft left;
+    double previous = -1;
+    double previousGuess = -1;
+    double last = 0;
+    bool rose = false;
+    bool guessRose = false;
+    // Looks every 0.1 s from 0.5 s on, as the reporter makes them.
+    for (double wall = 0.5; wall < c.length - 1e-9; wall += 0.1) {
+      const double f = c.fraction(wall);
+      const double guess = wall * (1 - f) / f;
+      if (previousGuess >= 0) guessRose = guessRose || guess > previousGuess + 1e-9;
+      previousGuess = guess;
+      const double shown = left.update(wall, f);
+      ASSERT_GE(shown, 0.0);
+      if (previous >= 0) {
+        EXPECT_LE(shown - previous, left.jitter() + 1e-9) << "at " << wall << " s";
+        rose = rose || shown > previous + 1e-9;
+      }
+      previous = shown;
+      last = shown;
+      // A run at one pace is told the truth.
+      if (c.steady) {
+        EXPECT_NEAR(shown, c.length - wall, 1e-6) << "at " << wall << " s";
+      }
+    }
+    EXPECT_EQ(rose, c.rises);
+    EXPECT_EQ(guessRose, c.guessRises);
+    EXPECT_LT(last, 0.6) << "the end is near when it is";
+  }
 }
 
 // The program itself, rendering a recording long enough for progress to show:

@@ -33,4 +33,33 @@ class ProgressEstimate {
   machine::Nanos total_ = 0;
 };
 
+// The time left, as shown to a person: a countdown that the guess from the
+// run so far (its wall time over the share done, the end it foresees
+// averaged over the last second of looks) replaces when it is lower, and
+// that it lets rise only when it is higher by more than the guess's own
+// jitter (how far that foreseen end wandered over the second), and then by
+// no more than that jitter at a time. A run that is only unevenly costly
+// (a cheap stretch of waits before a costly one) keeps counting down; a run
+// that is truly slower than thought climbs to its true figure, a little at
+// each look.
+class TimeLeft {
+ public:
+  // At `elapsed` seconds of wall time into the run, `fraction` of it done
+  // (above 0); returns the seconds left to show.
+  double update(double elapsed, double fraction);
+  // The guess's jitter at the last update, in seconds.
+  double jitter() const { return jitter_; }
+
+ private:
+  struct Look {
+    double at;
+    double end;  // the wall time the run's end was guessed at
+  };
+  std::vector<Look> recent_;  // the looks of the last second
+  bool shown_ = false;
+  double shownAt_ = 0;
+  double shownLeft_ = 0;
+  double jitter_ = 0;
+};
+
 }  // namespace amber::host

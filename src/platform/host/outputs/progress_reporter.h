@@ -12,15 +12,17 @@
 namespace amber::host {
 
 // Progress of a headless render on standard error: how much of the demo's
-// virtual length is done, the step it is in and the time left. On a terminal
-// one line is redrawn in place (a bar); otherwise, or when the demo's console
-// lines go to the same terminal, a plain line at each tenth of the way. Looks
-// at the wall clock at each refresh and does anything more only when a
-// redraw is due.
+// virtual length is done, the step it is in and the time left (a countdown
+// that rises only by the guess's own jitter: TimeLeft). On a terminal one
+// line is redrawn in place (a bar); otherwise, or when the demo's console
+// lines go to the same terminal, or the terminal cannot take escapes
+// (TERM=dumb) or is narrower than the bar's line, a plain line at each tenth
+// of the way, cut to the terminal's width. Looks at the wall clock at each
+// refresh and does anything more only when a look is due.
 class ProgressReporter : public machine::FrontEnd {
  public:
   enum class Style {
-    Automatic,  // a bar on a terminal of its own, else lines
+    Automatic,  // a bar on a terminal of its own that takes it, else lines
     Bar,
     Lines,
     Quiet,  // nothing at all
@@ -52,11 +54,14 @@ class ProgressReporter : public machine::FrontEnd {
 
   void update(machine::Nanos t, Clock::time_point now);
   void drawBar(double fraction, const std::string& step, const std::string& left);
-  std::string timeLeft(double fraction, Clock::time_point now) const;
+  void writeLine(const std::string& line);
+  std::string timeLeft(double fraction, Clock::time_point now);
 
   const runtime::Runtime& runtime_;
   Options options_;
+  int width_;  // the terminal's columns, or 0 when not a terminal or not known
   Style style_;
+  TimeLeft left_;
   ProgressEstimate estimate_;
   Clock::time_point started_{};
   Clock::time_point lastLook_{};
