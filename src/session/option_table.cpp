@@ -279,15 +279,13 @@ constexpr OptionRow Switch(std::string_view commandLine, std::string_view page, 
 
 // An option with a value.
 constexpr OptionRow Valued(std::string_view commandLine, std::string_view page, std::string_view valueName,
-                           std::string_view help, std::optional<std::string> (*read)(std::string_view, Options&),
-                           bool repeatable = false) {
+                           std::string_view help, std::optional<std::string> (*read)(std::string_view, Options&)) {
   OptionRow row;
   row.commandLine = commandLine;
   row.page = page;
   row.valueName = valueName;
   row.help = help;
   row.readValue = read;
-  row.repeatable = repeatable;
   return row;
 }
 
@@ -297,7 +295,7 @@ const OptionRow kRows[] = {
     Valued("--seed", "seed", "N", "Fix the machine's time of day (seconds after midnight) so runs repeat exactly",
            ReadSeed),
     Valued("--screenshot-at", "", "MS:FILE.png", "Save the frame on display at virtual time MS as a PNG (repeatable)",
-           ReadShot, true),
+           ReadShot),
     Valued("--trace", "", "FILE", "Write platform events as JSON Lines", ReadPath<&host::OutputRequest::tracePath>),
     Valued("--speed", "", "X", "Scale the machine's drawing speed (waits stay exact)", ReadSpeed),
     Valued("--from", "from", "STEP|TIME", "Start showing at this step or moment; what comes before runs unseen",

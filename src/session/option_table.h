@@ -30,10 +30,10 @@ struct OptionRow {
   void (*setSwitch)(Options&, bool on) = nullptr;
   bool flagMeans = true;
   // An option with a value: reads and checks the value into the options;
-  // the reason it is refused, or nothing when it is taken.
+  // the reason it is refused, or nothing when it is taken. Each value given
+  // is read in turn: a repeatable option adds one each time (a screenshot),
+  // any other keeps the last.
   std::optional<std::string> (*readValue)(std::string_view value, Options&) = nullptr;
-  // Each time it is given adds one (else the last given counts).
-  bool repeatable = false;
 
   bool isSwitch() const { return setSwitch != nullptr; }
   std::string_view name(Spelling s) const { return s == Spelling::CommandLine ? commandLine : page; }
