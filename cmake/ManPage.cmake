@@ -133,8 +133,11 @@ a key or a close, at most ten seconds more. The exit status is the program's.
 ${options}.SH RECORDING
 With \\fB\\-\\-headless \\-\\-record\\fR \\fIFILE\\fR the run is rendered as fast as the
 machine allows into a video: H.264 and AAC in MP4 (or Matroska for a name
-ending in .mkv), 1280x960 at 59.94 frames a second, the picture and the sound
-taken from the same virtual clock. The file appears only when the recording is
+ending in .mkv), 1280x960 (4:3, every mode scaled to fill it in whole pixels),
+at a variable frame rate: one frame for each refresh of the emulated display
+that changed the picture, at that refresh's own moment (at most 70 a second,
+the text mode's and mode 13h's rate; 59.94 in 640x480). The picture and the
+sound are taken from the same virtual clock. The file appears only when the recording is
 complete; a failed or interrupted recording leaves none. Recording needs
 \\fBffmpeg\\fR(1) on the PATH.
 .SH FILES
@@ -144,7 +147,8 @@ The directory the demo runs in: its instrument file and its picture viewer,
 copied there from the installed ones whenever one is missing or differs. The
 instrument file is read even where it may not be written, and found whatever
 the case of its name. Relative file names given to the options are taken from
-the directory the command was typed in.
+the directory the command was typed in, and the window's screenshots (F12) are
+saved there.
 A \\fIgifs.exe\\fR there that is not the demo's picture viewer (which a run
 stopped during the interlude may leave under that name) is left as it is,
 and the interlude runs it.
@@ -155,7 +159,12 @@ The command interpreter the demo's interlude runs its commands through; when
 unset, the one installed with the demo.
 .TP
 .B XDG_DATA_HOME
-Where the run directory is made.
+Where the run directory is made, when it is an absolute path; a relative one
+is ignored, as the XDG base directory rules say.
+.TP
+.B AMBER_START_DIR
+Set by \\fBamber\\-horizon\\fR for the program it starts from the run
+directory: the directory the command was typed in.
 .TP
 .B AMBER_GUEST_SCREEN
 Set by the demo for the programs it runs: the descriptor of their screen

@@ -286,12 +286,21 @@ TEST_P(WindowPictureTest, ShowsEveryModeAtFourByThreeInItsDacColours) {
   fill(319, 199, 319, 199, 15);
   refreshes(3);
   EXPECT_EQ(shownAt(330, 252), (Rgb{255, 130, 0}));
-  EXPECT_EQ(shownAt(320, 240), (Rgb{255, 130, 0}));
-  EXPECT_EQ(shownAt(339, 263), (Rgb{255, 130, 0}));
+  EXPECT_EQ(shownAt(320, 241), (Rgb{255, 130, 0}));
+  EXPECT_EQ(shownAt(339, 262), (Rgb{255, 130, 0}));
   EXPECT_EQ(shownAt(319, 252), kBlack);
   EXPECT_EQ(shownAt(340, 252), kBlack);
-  EXPECT_EQ(shownAt(330, 239), kBlack);
-  EXPECT_EQ(shownAt(330, 264), kBlack);
+  EXPECT_EQ(shownAt(330, 238), kBlack);
+  EXPECT_EQ(shownAt(330, 265), kBlack);
+  // 2.4 lines a row do not divide evenly: where one row meets the next, a
+  // window line mixes the two, in the share of it each covers.
+  for (const auto& [y, orange] : {std::pair{239, false}, std::pair{240, true}, std::pair{263, true}, std::pair{264, false}}) {
+    const Rgb mixed = shownAt(330, y);
+    EXPECT_EQ(mixed[2], 0) << y;
+    EXPECT_GT(mixed[0], 0) << y;
+    EXPECT_LT(mixed[0], 255) << y;
+    EXPECT_EQ(mixed[0] > 128, orange) << y << " " << Show(mixed);
+  }
   EXPECT_EQ(shownAt(638, 478), Expand(dac[15]));
   EXPECT_EQ(shownAt(637, 478), kBlack);
 

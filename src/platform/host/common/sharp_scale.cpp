@@ -38,6 +38,15 @@ void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned weightA, i
     out[i] = static_cast<std::uint8_t>((pa[i] * wa + pb[i] * wb + 128) >> 8);
 }
 
+// Source pixels first..last each `R` output pixels wide.
+template <int R>
+void Repeat(const std::uint32_t* src, int first, int last, std::uint32_t* dst) {
+  for (int s = first; s <= last; ++s) {
+    const std::uint32_t v = src[s];
+    for (int k = 0; k < R; ++k) dst[s * R + k] = v;
+  }
+}
+
 }  // namespace
 
 void ScaleAxis::addOutput(const int* sources, const double* weights, int count) {
@@ -155,9 +164,8 @@ ScaleAxis ScaleAxis::Whole(int source, int multiple) {
   return axis;
 }
 
-PictureLayout LayOutPicture(int outputWidth, int outputHeight, int modeWidth, int modeHeight, bool wholeMultiples) {
-  PictureLayout layout;
-  if (outputWidth <= 0 || outputHeight <= 0 || modeWidth <= 0 || modeHeight <= 0) return layout;
+ScaledRect PicturePlace(int outputWidth, int outputHeight, int modeWidth, int modeHeight, bool wholeMultiples) {
+  if (outputWidth <= 0 || outputHeight <= 0 || modeWidth <= 0 || modeHeight <= 0) return {};
   // The largest 4:3 rectangle that fits.
   int w = outputWidth, h = outputWidth * 3 / 4;
   if (h > outputHeight) {
@@ -165,16 +173,22 @@ PictureLayout LayOutPicture(int outputWidth, int outputHeight, int modeWidth, in
     w = outputHeight * 4 / 3;
   }
   if (wholeMultiples) {
-    const int nx = w / modeWidth, ny = h / modeHeight;
-    layout.columns = nx >= 1 ? ScaleAxis::Whole(modeWidth, nx) : ScaleAxis::Sharp(modeWidth, w);
-    layout.rows = ny >= 1 ? ScaleAxis::Whole(modeHeight, ny) : ScaleAxis::Sharp(modeHeight, h);
-    w = layout.columns.output();
-    h = layout.rows.output();
-  } else {
-    layout.columns = ScaleAxis::Sharp(modeWidth, w);
-    layout.rows = ScaleAxis::Sharp(modeHeight, h);
+    // Each axis the largest whole multiple that fits, the box where none does.
+    if (w >= modeWidth) w = w / modeWidth * modeWidth;
+    if (h >= modeHeight) h = h / modeHeight * modeHeight;
   }
-  layout.rect = {FitCentred(outputWidth, w), FitCentred(outputHeight, h), w, h};
+  return {FitCentred(outputWidth, w), FitCentred(outputHeight, h), w, h};
+}
+
+PictureLayout LayOutPicture(int outputWidth, int outputHeight, int modeWidth, int modeHeight, bool wholeMultiples) {
+  PictureLayout layout;
+  layout.rect = PicturePlace(outputWidth, outputHeight, modeWidth, modeHeight, wholeMultiples);
+  const ScaledRect& r = layout.rect;
+  if (r.width <= 0 || r.height <= 0) return layout;
+  const bool wholeColumns = wholeMultiples && r.width >= modeWidth;
+  const bool wholeRows = wholeMultiples && r.height >= modeHeight;
+  layout.columns = wholeColumns ? ScaleAxis::Whole(modeWidth, r.width / modeWidth) : ScaleAxis::Sharp(modeWidth, r.width);
+  layout.rows = wholeRows ? ScaleAxis::Whole(modeHeight, r.height / modeHeight) : ScaleAxis::Sharp(modeHeight, r.height);
   return layout;
 }
 
@@ -197,9 +211,15 @@ void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* out
   std::uint32_t* wide = wide_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width());
   *outFirst = axis.reachFirst(first);
   *outLast = axis.reachLast(last);
-  if (const int r = axis.repeat(); r > 0) {
-    for (int s = first; s <= last; ++s) std::fill_n(wide + s * r, r, src[s]);
-    return;
+  switch (axis.repeat()) {
+    case 0: break;
+    case 1: std::memcpy(wide + first, src + first, static_cast<std::size_t>(last - first + 1) * 4); return;
+    case 2: Repeat<2>(src, first, last, wide); return;
+    case 3: Repeat<3>(src, first, last, wide); return;
+    case 4: Repeat<4>(src, first, last, wide); return;
+    default:
+      for (int s = first; s <= last; ++s) std::fill_n(wide + s * axis.repeat(), axis.repeat(), src[s]);
+      return;
   }
   for (int x = *outFirst; x <= *outLast; ++x) {
     switch (axis.taps(x)) {

@@ -64,6 +64,8 @@ struct PictureLayout {
   ScaleAxis rows;
 };
 PictureLayout LayOutPicture(int outputWidth, int outputHeight, int modeWidth, int modeHeight, bool wholeMultiples);
+// The rectangle alone (cheap: no scaling worked out).
+ScaledRect PicturePlace(int outputWidth, int outputHeight, int modeWidth, int modeHeight, bool wholeMultiples);
 
 // The scaled picture, kept between frames so that only what changed is done
 // again: the picture at the mode's own size (0x00RRGGBB), each source row

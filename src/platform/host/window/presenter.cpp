@@ -61,7 +61,7 @@ int FittingScale(int asked, int usableWidth, int usableHeight) {
   return asked <= 0 ? fits : std::min(asked, fits);
 }
 
-bool VideoOutput::open(int scale, bool fullscreen, PresenterKind kind, std::string* error) {
+bool VideoOutput::open(int scale, bool fullscreen, PresenterKind kind, bool wholeMultiples, std::string* error) {
   SDL_Rect usable{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   scale = FittingScale(scale, usable.w, usable.h);
@@ -84,9 +84,9 @@ bool VideoOutput::open(int scale, bool fullscreen, PresenterKind kind, std::stri
   }
   SDL_SetWindowMinimumSize(window_.get(), 320, 240);
   if (kind == PresenterKind::Renderer)
-    presenter_ = CreateGpuPresenter(window_.get(), error);
+    presenter_ = CreateGpuPresenter(window_.get(), wholeMultiples, error);
   else
-    presenter_ = CreateSurfacePresenter(window_.get(), error);
+    presenter_ = CreateSurfacePresenter(window_.get(), wholeMultiples, error);
   if (!presenter_) {
     close();
     return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/common/frame_to_rgb.h"
+#include "platform/host/window/overlay_image.h"
 #include "platform/machine/frame.h"
 
 namespace amber::host {
@@ -68,14 +69,21 @@ int DefaultScale(int usableWidth, int usableHeight);
 int FittingScale(int asked, int usableWidth, int usableHeight);
 
 // Puts emulated frames into the window: 4:3 in the largest rectangle that
-// fits, black around it. Drawing happens in a back buffer (prepare), the
-// window changes at present().
+// fits, black around it, sharply scaled (host/common/sharp_scale.h: whole
+// multiples by nearest neighbour, the rest of the way linearly, averaged
+// where the window is smaller than the mode), or on request in whole
+// multiples only, centred. Sizes are the window's drawable pixels. Drawing
+// happens in a back buffer (prepare), the window changes at present().
 //
 // Two ways to do it, both kept, chosen by what draws the host's graphics:
 //  - through an SDL renderer (GPU): the frame goes into a texture at the
-//    mode's own size and the graphics hardware stretches it;
-//  - straight into the window's own pixels (surface), handing over only the
-//    parts of rows that changed.
+//    mode's own size, the graphics hardware enlarges it by the whole
+//    multiples into a second texture and stretches that linearly to the
+//    window (where the window is smaller than the mode, the processor
+//    scales it);
+//  - straight into the window's own pixels (surface): the frame is turned
+//    into colours at the mode's own size, scaled here, and only the parts of
+//    rows that changed are scaled and handed over.
 // Where OpenGL is drawn by the processor (llvmpipe and the like: virtual
 // machines, Xvfb, remote desktops) a renderer stretches and copies the whole
 // window in software at every refresh: measured with bench/window_pacing.sh
@@ -95,14 +103,21 @@ class Presenter {
   virtual void present() = 0;
   // Where the picture lies in the window, in output pixels.
   virtual PixelRect pictureRect() const = 0;
+  // Something to draw over the picture at each present (the player's
+  // timeline), alpha-blended, never into the picture; null removes it and
+  // what it covered is shown again. The image stays the caller's and must
+  // live while it is set; a change to it is seen by its generation. It
+  // reaches the window at the next present().
+  virtual void setOverlay(const OverlayImage* overlay) = 0;
   // The whole output as the window shows it.
   virtual RgbImage capture() = 0;
   virtual const char* name() const = 0;
 };
 
 // The presenters (see above); null and *error when they cannot start.
-std::unique_ptr<Presenter> CreateGpuPresenter(SDL_Window* window, std::string* error);
-std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, std::string* error);
+// wholeMultiples: each axis the largest whole multiple of the mode that fits.
+std::unique_ptr<Presenter> CreateGpuPresenter(SDL_Window* window, bool wholeMultiples, std::string* error);
+std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, bool wholeMultiples, std::string* error);
 
 // How the picture reaches the window.
 enum class PresenterKind {
@@ -120,7 +135,8 @@ class VideoOutput {
 
   // scale: 640x480 multiples of the window (0: the largest that fits the
   // desktop); one that does not fit becomes the largest that does.
-  bool open(int scale, bool fullscreen, PresenterKind kind, std::string* error);
+  // wholeMultiples: the picture in whole multiples of the mode only.
+  bool open(int scale, bool fullscreen, PresenterKind kind, bool wholeMultiples, std::string* error);
   int scale() const { return scale_; }
   bool isOpen() const { return window_ != nullptr; }
   void close();

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/common/palette_table.h"
+#include "platform/host/common/sharp_scale.h"
+
 namespace amber::host {
 
 namespace {
@@ -47,58 +50,101 @@ int LastDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) 
   return static_cast<int>(i);
 }
 
-// Source pixels first..last each `Repeat` output pixels wide: the picture is
-// a whole multiple of the mode's width (640 or 320 at 1280, 720 at 1440...).
-template <int Repeat, typename Pixel>
-void DrawRepeated(const std::uint8_t* src, int first, int last, const std::array<std::uint32_t, 256>& lut, Pixel* dst) {
-  for (int x = first; x <= last; ++x) {
-    const auto v = static_cast<Pixel>(lut[src[x]]);
-    for (int k = 0; k < Repeat; ++k) dst[x * Repeat + k] = v;
+// How the window's pixels pack the 8-bit components of the scaler's
+// 0x00RRGGBB pixels.
+struct Packing {
+  bool same = false;  // 32 bits laid out as 0x00RRGGBB already
+  int rShift = 0, gShift = 0, bShift = 0, rLoss = 0, gLoss = 0, bLoss = 0;
+  std::uint32_t alpha = 0;
+
+  explicit Packing(const SDL_PixelFormat* f)
+      : same(f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu &&
+             f->Amask == 0),
+        rShift(f->Rshift), gShift(f->Gshift), bShift(f->Bshift), rLoss(f->Rloss), gLoss(f->Gloss), bLoss(f->Bloss),
+        alpha(f->Amask) {}
+
+  std::uint32_t pack(std::uint32_t p) const {
+    return (((p >> 16) & 0xFFu) >> rLoss << rShift) | (((p >> 8) & 0xFFu) >> gLoss << gShift) |
+           ((p & 0xFFu) >> bLoss << bShift) | alpha;
   }
+};
+
+// Straight-alpha ARGB over an opaque 0x00RRGGBB pixel.
+std::uint32_t Over(std::uint32_t argb, std::uint32_t under) {
+  const std::uint32_t a = argb >> 24;
+  if (a == 0) return under;
+  if (a == 255) return argb & 0x00FFFFFFu;
+  return MixPixels(argb & 0x00FFFFFFu, under, a + (a >> 7));
+}
+
+// The part of the window an overlay covers, or an empty one when the image
+// does not hold the pixels its size says.
+SDL_Rect OverlayArea(const OverlayImage* o) {
+  if (o == nullptr || o->width <= 0 || o->height <= 0 ||
+      o->argb.size() < static_cast<std::size_t>(o->width) * static_cast<std::size_t>(o->height))
+    return {0, 0, 0, 0};
+  return {o->x, o->y, o->width, o->height};
 }
 
 }  // namespace
 
 // Draws straight into the window's own pixels (shared memory with the display
-// server) and hands over only the parts of rows that changed. For hosts whose graphics
-// are rendered by the processor anyway, where a renderer would stretch and
-// copy the whole window every frame.
+// server) and hands over only the parts of rows that changed. For hosts whose
+// graphics are rendered by the processor anyway, where a renderer would
+// stretch and copy the whole window every frame. The frame is turned into
+// colours at the mode's own size (one lookup a source pixel, however large
+// the window) and scaled from there; a changed source pixel redraws the
+// output pixels that show anything of it, its neighbours' mixed edges
+// included.
 class SurfacePresenter final : public Presenter {
  public:
   void prepare(const machine::Frame& frame, const machine::Frame* onScreen) override;
   void clear() override;
   void present() override;
   PixelRect pictureRect() const override;
+  void setOverlay(const OverlayImage* overlay) override { overlay_ = overlay; }
   RgbImage capture() override;
   const char* name() const override { return "surface"; }
 
  private:
-  friend std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, std::string* error);
-  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+  friend std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, bool wholeMultiples,
+                                                           std::string* error);
+  SurfacePresenter(SDL_Window* window, bool wholeMultiples) : window_(window), wholeMultiples_(wholeMultiples) {}
   SDL_Surface* surface();
   void layout(SDL_Surface* s, const machine::Frame& frame);
+  // Window row y, columns x0..x1 as they should look: black, the picture
+  // and the overlay over both.
+  void compose(SDL_Surface* s, int y, int x0, int x1);
   template <typename Pixel>
-  void draw(SDL_Surface* s, const machine::Frame& frame, const machine::Frame* onScreen, bool all);
+  void packInto(SDL_Surface* s, int y, int x0, int x1);
+  // Brings the overlay in the window up to date with overlay_.
+  void composeOverlay(SDL_Surface* s);
   void addDirty(const SDL_Rect& r);
 
   SDL_Window* window_;
+  bool wholeMultiples_;
   // The layout the surface was last drawn with; any change redraws it all.
   SDL_Surface* drawnSurface_ = nullptr;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
+  bool hasPicture_ = false;
+  SharpScaler scaler_;
   PixelRect rect_{};
-  std::vector<int> sourceColumn_;  // per output column of the picture
-  int repeat_ = 0;                 // output columns per source column when that is whole, else 0
-  std::vector<int> sourceRow_;     // per output row of the picture
-  std::array<std::uint32_t, 256> lut_{};
-  std::vector<SDL_Rect> dirty_;  // parts of the window changed since the last present
+  std::vector<int> spanFirst_, spanLast_;  // per source row: the output columns it changed this frame
+  std::vector<std::uint32_t> row_;         // a window row before it is packed into the window's format
+  std::vector<SDL_Rect> dirty_;            // parts of the window changed since the last present
   bool wholeSurfaceDirty_ = false;
+  const OverlayImage* overlay_ = nullptr;
+  // The overlay as blended into the window now (image null: none).
+  const OverlayImage* shownOverlay_ = nullptr;
+  std::uint64_t shownGeneration_ = 0;
+  SDL_Rect shownArea_{0, 0, 0, 0};
 };
 
-std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, std::string* error) {
-  auto p = std::unique_ptr<SurfacePresenter>(new SurfacePresenter(window));
+std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, bool wholeMultiples, std::string* error) {
+  auto p = std::unique_ptr<SurfacePresenter>(new SurfacePresenter(window, wholeMultiples));
   SDL_Surface* s = p->surface();
   if (s == nullptr) {
     if (error) *error = SDL_GetError();
@@ -123,7 +169,9 @@ SDL_Surface* SurfacePresenter::surface() {
 PixelRect SurfacePresenter::pictureRect() const {
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
-  return FitFourByThree(w, h);
+  if (frameWidth_ <= 0 || frameHeight_ <= 0) return FitFourByThree(w, h);
+  const ScaledRect r = PicturePlace(w, h, frameWidth_, frameHeight_, wholeMultiples_);
+  return {r.x, r.y, r.width, r.height};
 }
 
 void SurfacePresenter::addDirty(const SDL_Rect& r) {
@@ -144,6 +192,8 @@ void SurfacePresenter::clear() {
   if (s == nullptr) return;
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
   drawnSurface_ = nullptr;  // the next frame lays the picture out afresh
+  hasPicture_ = false;
+  shownOverlay_ = nullptr;  // painted over: blended in again at the present
   wholeSurfaceDirty_ = true;
 }
 
@@ -153,20 +203,14 @@ void SurfacePresenter::layout(SDL_Surface* s, const machine::Frame& frame) {
   surfaceHeight_ = s->h;
   frameWidth_ = frame.width;
   frameHeight_ = frame.height;
-  rect_ = FitFourByThree(s->w, s->h);
-  // Nearest neighbour, sampling at the centre of each output pixel.
-  sourceColumn_.resize(static_cast<std::size_t>(rect_.width));
-  for (int x = 0; x < rect_.width; ++x)
-    sourceColumn_[static_cast<std::size_t>(x)] =
-        static_cast<int>((static_cast<std::int64_t>(2 * x + 1) * frame.width) / (2 * rect_.width));
-  // Sampling at the centre, a whole multiple of the width maps each source
-  // column to that many output columns exactly.
-  repeat_ = frame.width > 0 && rect_.width % frame.width == 0 ? rect_.width / frame.width : 0;
-  sourceRow_.resize(static_cast<std::size_t>(rect_.height));
-  for (int y = 0; y < rect_.height; ++y)
-    sourceRow_[static_cast<std::size_t>(y)] =
-        static_cast<int>((static_cast<std::int64_t>(2 * y + 1) * frame.height) / (2 * rect_.height));
+  scaler_.layOut(LayOutPicture(s->w, s->h, frame.width, frame.height, wholeMultiples_));
+  const ScaledRect r = scaler_.layout().rect;
+  rect_ = {r.x, r.y, r.width, r.height};
+  spanFirst_.assign(static_cast<std::size_t>(frame.height), 0);
+  spanLast_.assign(static_cast<std::size_t>(frame.height), -1);
+  row_.assign(static_cast<std::size_t>(s->w), 0);
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+  shownOverlay_ = nullptr;
   wholeSurfaceDirty_ = true;
 }
 
@@ -176,21 +220,66 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
   SDL_Surface* s = surface();
   if (s == nullptr) return;
 
-  bool all = onScreen == nullptr || onScreen->palette != frame.palette || onScreen->dacChanges != frame.dacChanges ||
-             onScreen->width != frame.width || onScreen->height != frame.height ||
-             onScreen->pixels.size() != frame.pixels.size();
+  bool all = onScreen == nullptr || !hasPicture_ || onScreen->palette != frame.palette ||
+             onScreen->dacChanges != frame.dacChanges || onScreen->width != frame.width ||
+             onScreen->height != frame.height || onScreen->pixels.size() != frame.pixels.size();
   if (s != drawnSurface_ || s->w != surfaceWidth_ || s->h != surfaceHeight_ || frame.width != frameWidth_ ||
       frame.height != frameHeight_) {
     layout(s, frame);
     all = true;
   }
+  hasPicture_ = true;
   if (rect_.width <= 0 || rect_.height <= 0) return;
 
+  // Source rows top to bottom, in the colours the DAC had as the beam drew
+  // each; only their changed columns are looked up and scaled again.
+  auto xrgb = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return PackXrgb(r, g, b); };
+  RowPaletteTable<std::uint32_t, decltype(xrgb)> colours(frame, xrgb);
+  const auto width = static_cast<std::size_t>(frame.width);
+  for (int sy = 0; sy < frame.height; ++sy) {
+    colours.moveTo(sy);
+    const std::uint8_t* src = frame.pixels.data() + static_cast<std::size_t>(sy) * width;
+    int first = 0, last = frame.width - 1;
+    if (!all) {
+      const std::uint8_t* old = onScreen->pixels.data() + static_cast<std::size_t>(sy) * width;
+      if (std::memcmp(src, old, width) == 0) {
+        last = -1;
+      } else {
+        first = FirstDifference(src, old, width);
+        last = LastDifference(src, old, width);
+      }
+    }
+    const auto i = static_cast<std::size_t>(sy);
+    if (last < first) {
+      spanFirst_[i] = 0;
+      spanLast_[i] = -1;
+      continue;
+    }
+    std::uint32_t* canvas = scaler_.canvasRow(sy);
+    const PaletteTable<std::uint32_t>& lut = colours.table();
+    for (int x = first; x <= last; ++x) canvas[x] = lut[src[x]];
+    scaler_.rowChanged(sy, first, last, &spanFirst_[i], &spanLast_[i]);
+  }
+
+  // Each output row again where any source row it shows changed.
+  const ScaleAxis& rows = scaler_.layout().rows;
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-  if (s->format->BytesPerPixel == 2)
-    draw<std::uint16_t>(s, frame, onScreen, all);
-  else
-    draw<std::uint32_t>(s, frame, onScreen, all);
+  for (int y = 0; y < rect_.height; ++y) {
+    int first = 0, last = rect_.width - 1;
+    if (!all) {
+      first = rect_.width;
+      last = -1;
+      for (int k = 0; k < rows.taps(y); ++k) {
+        const auto sy = static_cast<std::size_t>(rows.tapSource(y, k));
+        if (spanLast_[sy] < spanFirst_[sy]) continue;
+        first = std::min(first, spanFirst_[sy]);
+        last = std::max(last, spanLast_[sy]);
+      }
+      if (last < first) continue;
+    }
+    compose(s, rect_.y + y, rect_.x + first, rect_.x + last);
+    if (!all) addDirty(SDL_Rect{rect_.x + first, rect_.y + y, last - first + 1, 1});
+  }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (all) {
     dirty_.clear();
@@ -198,72 +287,67 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
   }
 }
 
-template <typename Pixel>
-void SurfacePresenter::draw(SDL_Surface* s, const machine::Frame& frame, const machine::Frame* onScreen, bool all) {
-  // Source rows are met top to bottom; the colours follow the DAC changes
-  // made while the beam drew the frame.
-  machine::RowColours colours(frame);
-  const auto width = static_cast<std::size_t>(frame.width);
-  int spanOf = -1;  // the source row whose changed columns are in first..last
-  int first = 0, last = -1;
-  int outFirst = 0, outLast = -1;
-  const Pixel* drawn = nullptr;  // the output row already showing source row spanOf
-  for (int y = 0; y < rect_.height; ++y) {
-    const int sy = sourceRow_[static_cast<std::size_t>(y)];
-    const std::uint8_t* src = frame.pixels.data() + static_cast<std::size_t>(sy) * width;
-    auto* dst = reinterpret_cast<Pixel*>(static_cast<std::uint8_t*>(s->pixels) +
-                                         static_cast<std::ptrdiff_t>(rect_.y + y) * s->pitch) +
-                rect_.x;
-    if (sy != spanOf) {
-      spanOf = sy;
-      drawn = nullptr;
-      if (colours.moveTo(sy)) {
-        for (std::size_t i = 0; i < lut_.size(); ++i) {
-          const machine::Rgb6 c = colours.colours()[i];
-          lut_[i] =
-              SDL_MapRGB(s->format, machine::Expand6To8(c.r), machine::Expand6To8(c.g), machine::Expand6To8(c.b));
-        }
-      }
-      if (all) {
-        first = 0;
-        last = frame.width - 1;
-      } else {
-        const std::uint8_t* old = onScreen->pixels.data() + static_cast<std::size_t>(sy) * width;
-        first = 0;
-        last = -1;
-        if (std::memcmp(src, old, width) != 0) {
-          first = FirstDifference(src, old, width);
-          last = LastDifference(src, old, width);
-        }
-      }
-      if (last >= first) {
-        // The output columns showing source columns first..last.
-        const auto begin = sourceColumn_.begin();
-        outFirst = static_cast<int>(std::lower_bound(begin, sourceColumn_.end(), first) - begin);
-        outLast = static_cast<int>(std::upper_bound(begin, sourceColumn_.end(), last) - begin) - 1;
-      }
-    }
-    if (last < first || outLast < outFirst) continue;
-    if (drawn == nullptr) {
-      switch (repeat_) {
-        case 1: DrawRepeated<1>(src, first, last, lut_, dst); break;
-        case 2: DrawRepeated<2>(src, first, last, lut_, dst); break;
-        case 3: DrawRepeated<3>(src, first, last, lut_, dst); break;
-        case 4: DrawRepeated<4>(src, first, last, lut_, dst); break;
-        default:
-          for (int x = outFirst; x <= outLast; ++x)
-            dst[x] = static_cast<Pixel>(lut_[src[sourceColumn_[static_cast<std::size_t>(x)]]]);
-      }
-      drawn = dst;
-    } else {
-      // The same source row again, a line further down.
-      std::memcpy(dst + outFirst, drawn + outFirst, static_cast<std::size_t>(outLast - outFirst + 1) * sizeof(Pixel));
-    }
-    if (!all) addDirty(SDL_Rect{rect_.x + outFirst, rect_.y + y, outLast - outFirst + 1, 1});
+void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, s->w - 1);
+  if (y < 0 || y >= s->h || x1 < x0) return;
+  const Packing packing(s->format);
+  // Straight into the window where its pixels are the scaler's own.
+  std::uint32_t* line = packing.same ? reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                                         static_cast<std::ptrdiff_t>(y) * s->pitch)
+                                     : row_.data();
+  const bool picture = hasPicture_ && drawnSurface_ == s && y >= rect_.y && y < rect_.y + rect_.height;
+  const int p0 = picture ? std::max(x0, rect_.x) : x1 + 1;
+  const int p1 = picture ? std::min(x1, rect_.x + rect_.width - 1) : x1;
+  if (p1 < p0) {
+    std::fill(line + x0, line + x1 + 1, 0u);
+  } else {
+    std::fill(line + x0, line + p0, 0u);
+    std::fill(line + p1 + 1, line + x1 + 1, 0u);
+    scaler_.outputRow(y - rect_.y, p0 - rect_.x, p1 - rect_.x, line + rect_.x);
   }
+  const SDL_Rect area = OverlayArea(overlay_);
+  if (shownOverlay_ != nullptr && shownOverlay_ == overlay_ && shownGeneration_ == overlay_->generation &&
+      y >= area.y && y < area.y + area.h) {
+    const std::uint32_t* argb = overlay_->argb.data() + static_cast<std::size_t>(y - area.y) * static_cast<std::size_t>(area.w);
+    for (int x = std::max(x0, area.x), end = std::min(x1, area.x + area.w - 1); x <= end; ++x)
+      line[x] = Over(argb[x - area.x], line[x]);
+  }
+  if (packing.same) return;
+  if (s->format->BytesPerPixel == 2)
+    packInto<std::uint16_t>(s, y, x0, x1);
+  else
+    packInto<std::uint32_t>(s, y, x0, x1);
+}
+
+template <typename Pixel>
+void SurfacePresenter::packInto(SDL_Surface* s, int y, int x0, int x1) {
+  const Packing packing(s->format);
+  auto* dst = reinterpret_cast<Pixel*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+  for (int x = x0; x <= x1; ++x) dst[x] = static_cast<Pixel>(packing.pack(row_[static_cast<std::size_t>(x)]));
+}
+
+void SurfacePresenter::composeOverlay(SDL_Surface* s) {
+  const bool same = shownOverlay_ == overlay_ && (overlay_ == nullptr || shownGeneration_ == overlay_->generation);
+  if (same) return;
+  const SDL_Rect before = shownOverlay_ != nullptr ? shownArea_ : SDL_Rect{0, 0, 0, 0};
+  const SDL_Rect after = OverlayArea(overlay_);
+  shownOverlay_ = after.w > 0 ? overlay_ : nullptr;
+  shownGeneration_ = overlay_ != nullptr ? overlay_->generation : 0;
+  shownArea_ = after;
+  const SDL_Rect whole{0, 0, s->w, s->h};
+  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  for (const SDL_Rect& area : {before, after}) {
+    SDL_Rect r;
+    if (area.w <= 0 || !SDL_IntersectRect(&area, &whole, &r)) continue;
+    for (int y = r.y; y < r.y + r.h; ++y) compose(s, y, r.x, r.x + r.w - 1);
+    dirty_.push_back(r);
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
 }
 
 void SurfacePresenter::present() {
+  if (SDL_Surface* s = surface()) composeOverlay(s);
   // Each rectangle is one request to the display server; past a few dozen,
   // one covering them all is cheaper.
   constexpr std::size_t kMaxRects = 48;
