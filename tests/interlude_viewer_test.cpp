@@ -277,11 +277,18 @@ TEST_P(InterludeWayOut, PutsTheViewersNameBackAndLeavesNothingRunning) {
   EXPECT_EQ(testing::ReadFile(run.dir.path() / "orbix.dat"), run.viewer) << "the viewer has its name back";
   EXPECT_FALSE(fs::exists(run.dir.path() / "gifs.exe"));
   EXPECT_EQ(testing::ProcessesWorkingIn(run.dir.path().string()), std::vector<pid_t>{}) << "nothing the interlude ran is left";
-  // The last thing run was the rename back, on the way out.
-  std::string lastRun;
-  for (const TraceEvent& e : pc.trace().events())
-    if (e.ev == "exec") lastRun = e.text("tail");
-  EXPECT_EQ(lastRun, kRestore);
+  // The way out ran no program: the runtime's own rename gave the name back
+  // after the last program the interlude ran.
+  std::size_t lastRun = 0, rename = 0;
+  const auto& events = pc.trace().events();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].ev == "exec") lastRun = i;
+    if (events[i].ev == "rename" && events[i].text("from") == "gifs.exe" && events[i].text("to") == "orbix.dat" &&
+        events[i].integer("result") == 0)
+      rename = i;
+  }
+  EXPECT_GT(rename, lastRun);
+  EXPECT_NE(events[lastRun].text("tail"), kRestore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterludeWayOut, ::testing::ValuesIn(kWaysOut),

@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PictureShowFailure, ::testing::ValuesIn(kFailure
 
 TEST(PictureShow, LooksTheInterpreterUpAfreshBeforeEachRun) {
   // The interpreter goes away during the first narration: the first rename
-  // happened, the viewer and the rename back cannot run.
+  // happened, the viewer and the rename back cannot run; the runtime gives
+  // the viewer its name back itself.
   RunDir run;
   testing::TextScreenLog log;
   testing::TestPc pc;
@@ -254,8 +255,8 @@ TEST(PictureShow, LooksTheInterpreterUpAfreshBeforeEachRun) {
 
   ExpectTheWholeInterlude(pc, log, from, run.interpreter, "", "");
   EXPECT_EQ(run.viewerLog(), "");
-  EXPECT_FALSE(fs::exists(run.dir.path() / "orbix.dat"));
-  EXPECT_EQ(ReadFile(run.dir.path() / "gifs.exe"), run.viewer);
+  EXPECT_EQ(ReadFile(run.dir.path() / "orbix.dat"), run.viewer);
+  EXPECT_FALSE(fs::exists(run.dir.path() / "gifs.exe"));
 }
 
 // --- Our command interpreter on its own ---------------------------------------

@@ -133,7 +133,25 @@ TEST_F(ProgramRun, AScreenshotInTheUnseenStretchIsReportedAndWritesNoFile) {
   EXPECT_NE(output().find("early.png: at 1000 ms nothing was shown yet"), std::string::npos) << output();
 }
 
-TEST_F(ProgramRun, ChildProgramsRunOnlyOnceTheRunIsShown) {
+// Unseen, the interlude runs its programs as a headless run does, so that
+// what follows begins when it does in a straight run.
+TEST_F(ProgramRun, TheUnseenInterludeRunsItsProgramsAndKeepsTheStraightRunsTimes) {
+  const auto noiseStart = [this](const std::string& traceName) {
+    for (const TraceLine& l : ReadTraceFile(file(traceName)))
+      if (l["ev"] == "step" && l["name"] == "NoiseScene") return l["t"];
+    return std::string("none");
+  };
+  ASSERT_EQ(run({"--headless", "--seed", "7", "--to", "NoiseScene", "--trace", file("straight.jsonl")}).exitStatus, 0)
+      << output();
+  ASSERT_EQ(run({"--headless", "--seed", "7", "--from", "NoiseScene", "--to", "NoiseScene", "--trace",
+                 file("from.jsonl")})
+                .exitStatus,
+            0)
+      << output();
+  EXPECT_EQ(noiseStart("from.jsonl"), noiseStart("straight.jsonl"));
+  EXPECT_TRUE(fs::exists(file("orbix.dat")));
+  EXPECT_FALSE(fs::exists(file("gifs.exe")));
+
   // An interpreter that only notes that it ran.
   const std::string marker = file("ran.txt");
   {
@@ -142,11 +160,7 @@ TEST_F(ProgramRun, ChildProgramsRunOnlyOnceTheRunIsShown) {
   }
   fs::permissions(file("NOTE.sh"), fs::perms::owner_all);
   testing::ScopedEnv comspec("COMSPEC", file("NOTE.sh"));
-
   ASSERT_EQ(run({"--headless", "--seed", "3", "--from", "NoiseScene", "--to", "NoiseScene"}).exitStatus, 0);
-  EXPECT_FALSE(fs::exists(marker)) << "the unseen interlude ran its programs";
-
-  ASSERT_EQ(run({"--headless", "--seed", "3", "--from", "PictureShow", "--to", "PictureShow"}).exitStatus, 0);
   std::ifstream in(marker);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);

@@ -213,10 +213,15 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerWithAllItStartedAndPutsItsNameBac
   EXPECT_TRUE(child.terminalUnchanged());
   const auto trace = run.trace("trace.jsonl");
   ExpectEndedThroughTheExitHandler(trace, "PictureShow");
-  std::string lastRun;
-  for (const TraceLine& l : trace)
+  // The way out started no program (a second stop could have cut it short):
+  // the runtime renamed the viewer back itself.
+  std::string lastRun, rename;
+  for (const TraceLine& l : trace) {
     if (l["ev"] == "exec") lastRun = l["tail"];
-  EXPECT_EQ(lastRun, "/C ren gifs.exe orbix.dat") << "the way out renamed the viewer back";
+    if (l["ev"] == "rename") rename = l["from"] + " " + l["to"] + " " + l["result"];
+  }
+  EXPECT_EQ(lastRun, "/C gifs.exe");
+  EXPECT_EQ(rename, "gifs.exe orbix.dat 0") << "the way out renamed the viewer back";
   EXPECT_EQ(testing::FileBytes(run.path() / "viewer.log"), "./gifs.exe\n");
   EXPECT_EQ(testing::FileBytes(run.path() / "orbix.dat"), viewerScript);
   EXPECT_FALSE(fs::exists(run.path() / "gifs.exe"));

@@ -50,21 +50,56 @@ void RunThroughInterpreter(std::string_view commandTail) {
   SwapVectors();
 }
 
+constexpr std::string_view ViewerFile = "orbix.dat";
+constexpr std::string_view ViewerProgram = "gifs.exe";
+
 // The exit procedure that was in place before the interlude chained its own.
 ExitProcedure ExitBeforePictureShow = nullptr;
 
+// The name the viewer is to be given back is this run's to give back only if
+// nothing bore it before the first rename: the first rename then either gave
+// the viewer that name or failed, and a file under that name later is ours.
+bool ViewerNameWasFree = false;
+
+std::string_view DosErrorText(std::int16_t error) {
+  switch (error) {
+    case 2: return "File not found";
+    case 3: return "Path not found";
+    case 5: return "Access denied";
+    case 80: return "Duplicate file name";
+  }
+  return "DOS error";
+}
+
+// Gives the viewer its own name back where the interpreter did not (it could
+// not run, it was stopped, there are no processes left to start): through
+// the runtime's own rename, never over a file under the data file's name. A
+// name that cannot be given back is said, for whoever runs the program.
+void PutViewerNameBack() {
+  if (!ViewerNameWasFree || !FileExists(ViewerProgram)) return;
+  const std::int16_t error = RenameFile(ViewerProgram, ViewerFile);
+  if (error == 0) return;
+  std::string line = "the picture viewer keeps the name ";
+  line.append(ViewerProgram).append(": it could not be renamed back to ").append(ViewerFile).append(" (");
+  line.append(DosErrorText(error)).append(")");
+  WriteErrorLine(line);
+}
+
 // Should the program end while the viewer bears its other name (a stop, the
-// break key noticed at a console line), the way out gives it its name back
-// first, as the interlude's last step would have, then goes on down the chain.
+// break key noticed at a console line, the run given up), the way out gives
+// it its name back first, as the interlude's last step would have, then goes
+// on down the chain. It starts no program: nothing on the way out can be cut
+// short by a second stop.
 void PictureShowExit() {
   SetExitProc(ExitBeforePictureShow);
-  RunThroughInterpreter(RestoreViewerTail);
+  PutViewerNameBack();
 }
 
 }  // namespace
 
 void PictureShow() {
   ExitBeforePictureShow = GetExitProc();
+  ViewerNameWasFree = !FileExists(ViewerProgram);
   SetExitProc(&PictureShowExit);
   RunThroughInterpreter(HideViewerTail);
 
@@ -83,6 +118,7 @@ void PictureShow() {
   Delay(SecondNarrationMs);
 
   RunThroughInterpreter(RestoreViewerTail);
+  PutViewerNameBack();
   SetExitProc(ExitBeforePictureShow);
 }
 

@@ -1,8 +1,13 @@
-#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "platform/machine/current_instance.h"
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime_state.h"
+#include "platform/runtime/stop_signal_watch.h"
 
 namespace amber::runtime {
 
@@ -81,14 +86,53 @@ void Runtime::putChar(char ch) {
   }
 }
 
+namespace {
+
+// How long a look whether the echo's descriptor takes more may wait before
+// the stop request is looked at again.
+constexpr int kEchoWaitMs = 50;
+
+// Writes all of `bytes` to `fd` unless `stopped` says to give up first. A
+// descriptor that takes nothing (a full pipe nobody reads) is waited for a
+// little at a time, never in one write that could block for ever: a line is
+// shorter than what a pipe with room takes at once.
+template <typename Stopped>
+void WriteUnlessStopped(int fd, std::string_view bytes, const Stopped& stopped) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (stopped()) return;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, kEchoWaitMs);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    if ((p.revents & (POLLERR | POLLNVAL)) != 0) return;
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return;  // gone (a closed pipe): the copy just stops reaching it
+    }
+  }
+}
+
+}  // namespace
+
+bool Runtime::stopAsked() const { return machine_.endRequested() || StopSignalNoted(); }
+
 void Runtime::flushLine() {
   machine_.traceEvent("console", {{"text", std::string_view(pendingLine_)}});
-  if (echoToStdout_) {
-    std::fwrite(pendingLine_.data(), 1, pendingLine_.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+  if (echoDescriptor_ >= 0 && !stopAsked()) {
+    pendingLine_.push_back('\n');
+    WriteUnlessStopped(echoDescriptor_, pendingLine_, [this] { return stopAsked(); });
   }
   pendingLine_.clear();
+}
+
+void Runtime::reportProblem(std::string_view what) {
+  std::string line = "amber-horizon: ";
+  line.append(what);
+  line.push_back('\n');
+  WriteUnlessStopped(STDERR_FILENO, line, [] { return false; });
 }
 
 void Runtime::write(std::string_view text) {
@@ -98,10 +142,14 @@ void Runtime::write(std::string_view text) {
       putChar('\r');
       putChar('\n');
       flushLine();
-    } else {
-      putChar(ch);
-      pendingLine_.push_back(ch);
+      continue;
     }
+    putChar(ch);
+    if (ch == '\r' || ch == '\b') continue;
+    pendingLine_.push_back(ch);
+    // The character took the row's last column: the screen went on to the
+    // next row, and so does the console's copy.
+    if (machine_.video().cursorColumn() == 0) flushLine();
   }
 }
 
@@ -134,7 +182,7 @@ std::string Runtime::readLine() {
     if (ch == '\b') {
       if (!line.empty()) {
         line.pop_back();
-        pendingLine_.pop_back();
+        if (!pendingLine_.empty()) pendingLine_.pop_back();
         putChar('\b');
         putChar(' ');
         putChar('\b');

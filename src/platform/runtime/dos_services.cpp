@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ constexpr std::int16_t kPathNotFound = 3;
 constexpr std::int16_t kTooManyOpenFiles = 4;
 constexpr std::int16_t kAccessDenied = 5;
 constexpr std::int16_t kNotEnoughMemory = 8;
+constexpr std::int16_t kFileExists = 80;
 
 std::int16_t DosErrorFor(int err, std::string_view path) {
   switch (err) {
@@ -80,10 +82,6 @@ std::int16_t Exec(std::string_view program, std::string_view commandTail) {
   m.traceEvent("exec", {{"program", program}, {"tail", commandTail}});
   m.advance(m.costs().fileCall);
   if (program.empty()) return kFileNotFound;
-  // While the run is unseen (before a --from step) nothing may be shown, and a
-  // child program would show itself: it is passed over. The interlude's
-  // renames cancel out, so the state a later step inherits is the same.
-  if (!m.presenting()) return 0;
 
   const std::string path(program);
   struct stat st{};
@@ -102,6 +100,44 @@ std::int16_t Exec(std::string_view program, std::string_view commandTail) {
   }
   return run.spawnError != 0 ? DosErrorFor(run.spawnError, path) : 0;
 }
+
+std::int16_t RenameFile(std::string_view from, std::string_view to) {
+  machine::Machine& m = CurrentRuntime().machine();
+  m.advance(m.costs().fileCall);
+  const std::string oldName(from);
+  const std::string newName(to);
+  std::int16_t result = 0;
+  struct stat st{};
+  if (oldName.empty() || newName.empty()) {
+    result = kFileNotFound;
+  } else if (lstat(oldName.c_str(), &st) != 0) {
+    result = DosErrorFor(errno, oldName);
+  } else if (S_ISDIR(st.st_mode)) {
+    result = kFileNotFound;
+#ifdef RENAME_NOREPLACE
+  } else if (renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0) {
+    result = 0;
+  } else if (errno != EINVAL && errno != ENOSYS) {
+    result = errno == EEXIST ? kFileExists : DosErrorFor(errno, newName);
+#endif
+  } else if (lstat(newName.c_str(), &st) == 0) {
+    // Where the file system cannot refuse it by itself: looked at first.
+    result = kFileExists;
+  } else if (rename(oldName.c_str(), newName.c_str()) != 0) {
+    result = DosErrorFor(errno, newName);
+  }
+  m.traceEvent("rename", {{"from", from}, {"to", to}, {"result", static_cast<int>(result)}});
+  return result;
+}
+
+bool FileExists(std::string_view name) {
+  machine::Machine& m = CurrentRuntime().machine();
+  m.advance(m.costs().fileCall);
+  struct stat st{};
+  return !name.empty() && lstat(std::string(name).c_str(), &st) == 0;
+}
+
+void WriteErrorLine(std::string_view text) { CurrentRuntime().reportProblem(text); }
 
 void Assign(FileRec& file, std::string_view name) {
   file.handle = -1;

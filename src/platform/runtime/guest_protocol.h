@@ -125,27 +125,38 @@ class MessageReader {
 // Collects the bytes of a stream and hands out the messages in it whole.
 class MessageFramer {
  public:
-  void add(const std::uint8_t* data, std::size_t count) { buffer_.insert(buffer_.end(), data, data + count); }
+  void add(const std::uint8_t* data, std::size_t count) {
+    // What was handed out already goes once it is the larger part, so that
+    // many small messages cost no more than their bytes.
+    if (start_ > 0 && start_ >= buffer_.size() / 2) {
+      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+      start_ = 0;
+    }
+    buffer_.insert(buffer_.end(), data, data + count);
+  }
 
   // The next whole message (type byte and payload), if one is there. A length
   // of 0 or over kMaxMessage makes the stream unreadable from there on.
   std::optional<std::vector<std::uint8_t>> next() {
-    if (broken_ || buffer_.size() < kLengthBytes) return std::nullopt;
+    const std::size_t available = buffer_.size() - start_;
+    if (broken_ || available < kLengthBytes) return std::nullopt;
     std::uint32_t length = 0;
-    for (std::size_t i = 0; i < kLengthBytes; ++i) length |= static_cast<std::uint32_t>(buffer_[i]) << (8 * i);
+    for (std::size_t i = 0; i < kLengthBytes; ++i) length |= static_cast<std::uint32_t>(buffer_[start_ + i]) << (8 * i);
     if (length == 0 || length > kMaxMessage) {
       broken_ = true;
       return std::nullopt;
     }
-    if (buffer_.size() < kLengthBytes + length) return std::nullopt;
-    std::vector<std::uint8_t> message(buffer_.begin() + kLengthBytes, buffer_.begin() + kLengthBytes + length);
-    buffer_.erase(buffer_.begin(), buffer_.begin() + kLengthBytes + length);
+    if (available < kLengthBytes + length) return std::nullopt;
+    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + kLengthBytes);
+    std::vector<std::uint8_t> message(first, first + length);
+    start_ += kLengthBytes + length;
     return message;
   }
   bool broken() const { return broken_; }
 
  private:
   std::vector<std::uint8_t> buffer_;
+  std::size_t start_ = 0;  // where the next message begins in buffer_
   bool broken_ = false;
 };
 

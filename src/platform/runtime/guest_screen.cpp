@@ -4,6 +4,7 @@
 
 #include "platform/machine/video_mode.h"
 #include "platform/runtime/guest_protocol.h"
+#include "platform/runtime/passing_time.h"
 #include "platform/runtime/video_bios.h"
 
 namespace amber::runtime {
@@ -116,21 +117,17 @@ GuestScreen::Reply GuestScreen::hold(std::span<const std::uint8_t> payload) {
   if (!in.exact()) return refuse(static_cast<std::uint8_t>(Request::Hold), static_cast<std::uint8_t>(Status::BadMessage));
   const machine::Nanos start = machine_.now();
   const machine::Nanos end = start + static_cast<machine::Nanos>(ms) * machine::kNanosPerMilli;
-  // Refresh by refresh: in a window each one comes at its wall-clock moment
-  // and brings the keys typed meanwhile; headless they come at once.
+  // While the run is unseen (before the part the host shows) no key is
+  // taken, as in a headless run: what it does then is a straight run's. The
+  // host may begin to show it in the middle of the hold.
   HoldEnd how = HoldEnd::TimeUp;
-  for (;;) {
-    if (machine_.keyboard().waiting()) {
-      how = HoldEnd::KeyWaiting;
-      break;
-    }
-    if (machine_.breakPending()) {
-      how = HoldEnd::Break;
-      break;
-    }
-    if (machine_.now() >= end) break;
-    machine_.advance(std::min(end, machine_.nextRefreshTime()) - machine_.now());
-  }
+  PassVirtualTime(machine_, {.end = end, .condition = [this, &how] {
+                               if (machine_.presenting() && machine_.keyboard().waiting())
+                                 how = HoldEnd::KeyWaiting;
+                               else if (machine_.breakPending())
+                                 how = HoldEnd::Break;
+                               return how != HoldEnd::TimeUp;
+                             }});
   machine_.traceEvent("guest", {{"op", "hold"},
                                 {"ms", static_cast<std::int64_t>(ms)},
                                 {"held", machine::ToMillis(machine_.now() - start)},
@@ -144,7 +141,7 @@ GuestScreen::Reply GuestScreen::hold(std::span<const std::uint8_t> payload) {
 GuestScreen::Reply GuestScreen::readKey(std::span<const std::uint8_t> payload) {
   if (!payload.empty())
     return refuse(static_cast<std::uint8_t>(Request::ReadKey), static_cast<std::uint8_t>(Status::BadMessage));
-  const auto key = machine_.keyboard().pop();
+  const auto key = machine_.presenting() ? machine_.keyboard().pop() : std::nullopt;
   if (key)
     machine_.traceEvent("guest", {{"op", "key"}, {"scan", static_cast<int>(key->scanCode)},
                                   {"char", static_cast<int>(key->character)}});

@@ -1,7 +1,6 @@
 #include "platform/runtime/program.h"
 
-#include <algorithm>
-
+#include "platform/runtime/passing_time.h"
 #include "platform/runtime/runtime_state.h"
 
 namespace amber {
@@ -42,19 +41,14 @@ void RunExitChain(Runtime& rt, int& code) {
 // After the end: the last screen stays, the machine refreshing it (in a
 // window at the wall clock's pace), first for a fixed hold, then until a key
 // or a stop, at most for a while more. Keys typed before this moment do not
-// count. Nothing of the program runs any more.
+// count. Nothing of the program runs any more: a stop ends the hold and
+// nothing else.
 void HoldLastScreen(Runtime& rt) {
   machine::Machine& m = rt.machine();
   const Runtime::LastScreenHold& hold = rt.lastScreenHold();
   m.keyboard().clear();
-  const auto passUntil = [&m](machine::Nanos end, bool untilKey) {
-    while (m.now() < end && !m.endRequested()) {
-      if (untilKey && (m.keyboard().waiting() || m.breakPending())) return;
-      m.advance(std::min(end, m.nextRefreshTime()) - m.now());
-    }
-  };
-  passUntil(m.now() + hold.hold, false);
-  passUntil(m.now() + hold.untilKey, true);
+  PassVirtualTime(m, {.end = m.now() + hold.hold});
+  PassVirtualTime(m, {.end = m.now() + hold.untilKey, .key = true, .breakKey = true});
 }
 
 }  // namespace

@@ -38,6 +38,17 @@ void SwapVectors();
 // code of the run (0 when it ran); the child's exit code is not looked at.
 std::int16_t Exec(std::string_view program, std::string_view commandTail);
 
+// Renames a file of the current directory, as the DOS rename service does
+// (INT 21h, AH=56h), never over a file that has the new name already.
+// Returns the DOS error code: 0 done, 2 not found, 3 path not found, 5 access
+// denied, 80 the new name is taken.
+std::int16_t RenameFile(std::string_view from, std::string_view to);
+// Whether anything bears this name (as DOS's find-first sees it).
+bool FileExists(std::string_view name);
+// A line on the standard error handle: for whoever runs the program, not on
+// the PC's screen.
+void WriteErrorLine(std::string_view text);
+
 // A file opened with record size 1 for reading and writing.
 struct FileRec {
   int handle = -1;

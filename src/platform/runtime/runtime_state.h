@@ -32,8 +32,17 @@ class Runtime {
   char readKey();
   void setDirectVideo(bool direct) { directVideo_ = direct; }
   bool directVideo() const { return directVideo_; }
-  // Every console line also goes to standard output (off in tests).
-  void setEchoToStdout(bool echo) { echoToStdout_ = echo; }
+  // Every console line also goes to a descriptor of the host's: standard
+  // output unless told otherwise (standard error when an output file is
+  // standard output; -1 for none, as in tests). Lines are at most a screen
+  // row long, as the text screen wraps them; once a stop is asked for, the
+  // copy is dropped, so that a full pipe never holds the run's end up.
+  void setEchoDescriptor(int fd) { echoDescriptor_ = fd; }
+  void setEchoToStdout(bool echo) { echoDescriptor_ = echo ? 1 : -1; }
+  int echoDescriptor() const { return echoDescriptor_; }
+  // A line for whoever runs the program, on the host's standard error and
+  // not on the PC's screen: something the run could not put right.
+  void reportProblem(std::string_view what);
   std::uint8_t textAttr() const { return textAttr_; }
   // The break key: if pressed since the last look, empties the keyboard
   // buffer, echoes ^C and ends the program with 255.
@@ -108,12 +117,13 @@ class Runtime {
   void newLine();
   void scrollUp();
   void flushLine();
+  bool stopAsked() const;
 
   machine::Machine& machine_;
   std::uint8_t textAttr_ = 0x07;
   std::uint8_t normalAttr_ = 0x07;
   bool directVideo_ = true;
-  bool echoToStdout_ = true;
+  int echoDescriptor_ = 1;
   std::uint32_t randSeed_ = 0;
   ExitProcedure exitProc_ = nullptr;
   bool vectorsSwapped_ = false;

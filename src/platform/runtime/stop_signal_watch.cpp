@@ -12,6 +12,7 @@ constexpr int kStopSignalCount = 3;
 
 // Shared with the signal handler, which may run on any thread of the process.
 std::atomic<int> gStopSignal{0};
+std::atomic<int> gWatches{0};
 struct sigaction gHostActions[kStopSignalCount];
 
 int SlotOf(int signal) {
@@ -44,8 +45,11 @@ void OnStopSignal(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
+bool StopSignalNoted() { return gWatches.load() > 0 && gStopSignal.load() != 0; }
+
 StopSignalWatch::StopSignalWatch() {
   gStopSignal.store(0);
+  gWatches.fetch_add(1);
   for (int i = 0; i < kStopSignalCount; ++i) {
     sigaction(kStopSignals[i], nullptr, &gHostActions[i]);
     if (Ignored(gHostActions[i])) continue;
@@ -59,6 +63,7 @@ StopSignalWatch::StopSignalWatch() {
 }
 
 StopSignalWatch::~StopSignalWatch() {
+  gWatches.fetch_sub(1);
   for (int i = 0; i < kStopSignalCount; ++i)
     if (installed_[i]) sigaction(kStopSignals[i], &gHostActions[i], nullptr);
 }

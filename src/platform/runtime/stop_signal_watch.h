@@ -4,6 +4,9 @@
 // one on to the handler the host installed for it.
 namespace amber::runtime {
 
+// Whether a stop signal came while a watch is on (a child program runs).
+bool StopSignalNoted();
+
 class StopSignalWatch {
  public:
   StopSignalWatch();
