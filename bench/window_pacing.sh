@@ -1,8 +1,8 @@
 #!/bin/bash
 # Pacing of the window front-end, measured on the real program under Xvfb.
 #
-#   bench/window_pacing.sh [--live] [--from STEP] [--to STEP] [--sound] [--shot SECONDS]
-#                          [-- extra program options]
+#   bench/window_pacing.sh [--live | --plasma | --noise] [--from STEP] [--to STEP] [--sound]
+#                          [--screen WxH] [--shot SECONDS] [-- extra program options]
 #
 # Runs amber-horizon in its window (default: up to and including the
 # spectrum scene, about 53 s of virtual time) with a trace, then reports from
@@ -14,6 +14,11 @@
 #   - CPU time of the program               (target: <= 2 % of one core)
 # --live is the live window's measure: 30 s from the star field (--from
 # StarField --to SpinningSign) with sound.
+# --plasma and --noise play the plasma or the noise field alone with sound,
+# where every refresh brings a new palette and the whole picture is drawn
+# again (target: <= 4 % of one core).
+# --screen WxH sizes the X screen (default 1280x1024); with
+# `-- --fullscreen` the picture fills it (1366x768: a 1024x768 box).
 # With --sound and no SDL_AUDIODRIVER set, sound goes to SDL's dummy device,
 # which takes it at the device's rate like a sound card (there is none under
 # Xvfb). Exits 1 when a target is missed. BUILD_DIR picks the build (default
@@ -29,9 +34,14 @@ FROM=()
 SOUND=--no-sound
 SHOT=""
 EXTRA=()
+SCREEN=1280x1024
+CPU_TARGET=2
 while [ $# -gt 0 ]; do
   case "$1" in
     --live) FROM=(--from StarField); STEP=SpinningSign; SOUND=""; shift ;;
+    --plasma) FROM=(--from PlasmaScene); STEP=PlasmaScene; SOUND=""; CPU_TARGET=4; shift ;;
+    --noise) FROM=(--from NoiseScene); STEP=NoiseScene; SOUND=""; CPU_TARGET=4; shift ;;
+    --screen) SCREEN=$2; shift 2 ;;
     --from) FROM=(--from "$2"); shift 2 ;;
     --to) STEP=$2; shift 2 ;;
     --sound) SOUND=""; shift ;;
@@ -61,7 +71,7 @@ for attempt in $(seq 1 40); do
   n=$(( 3300 + (RANDOM % 3000) ))
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   exec 3> "$OUT/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -displayfd 3 -screen 0 "${SCREEN}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
   XVFB_PID=$!
   exec 3>&-
   for _ in $(seq 1 100); do
@@ -90,10 +100,10 @@ if [ -n "$SHOT" ]; then
 fi
 
 echo "window_pacing: ${COMMAND[*]} (display $DISPLAY, output in $OUT)" >&2
-python3 - "$OUT/trace.jsonl" "${COMMAND[@]}" <<'PY'
+python3 - "$OUT/trace.jsonl" "$CPU_TARGET" "${COMMAND[@]}" <<'PY'
 import json, os, subprocess, sys, time
 
-trace_path, command = sys.argv[1], sys.argv[2:]
+trace_path, cpu_target, command = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
 start = time.monotonic()
 child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
 _, status, usage = os.wait4(child.pid, 0)
@@ -136,8 +146,8 @@ if window:
     sound = "silent" if not window.get("sound") else \
         f"{window.get('audio_underruns')} underruns, {window.get('audio_dropped')} samples dropped"
     print(f"presenter, sound         {window.get('presenter')}; {sound}")
-print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core   (target <= 2 %)")
-ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and cpu_share <= 2.0
+print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core   (target <= {cpu_target:g} %)")
+ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and cpu_share <= cpu_target
 print("window_pacing:", "PASS" if ok else "FAIL")
 sys.exit(0 if ok else 1)
 PY
