@@ -202,9 +202,14 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   traceAudioHiccup(machine);
   if (displayLoss_.lost()) displayLost(machine);
   if (machine.terminationRequested() && !closing_) terminate(machine);
-  if (closing_ || !video_.isOpen() || !machine.presenting()) {
+  // Not shown, or given up for another run (a seek): nothing to pace or show.
+  if (closing_ || !video_.isOpen() || !machine.presenting() || machine.endRequested()) {
     hasPending_ = false;
     return;
+  }
+  if (player_ != nullptr && player_->muted() != muted_) {
+    muted_ = player_->muted();
+    audio_.setMuted(muted_);
   }
 
   const std::int64_t now = WallNanos();
@@ -228,6 +233,9 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   // The picture goes into the back buffer before the wait, so that only the
   // hand-over itself is left for the moment the refresh is due.
   Presenter& presenter = *video_.presenter();
+  // The overlay changed (it came, went, or shows another time): the window
+  // is handed over again for it, picture changed or not.
+  const bool overlayChanged = updateOverlay();
   const bool dirty = redrawsDue_ > 0;
   bool redraw = false;
   if (show && !pendingAsShown_ && (!hasShown_ || dirty || !SamePicture(pending_, shown_))) {
@@ -250,15 +258,16 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   // Handing a picture to the display server takes a while (a whole 1280x960
   // frame: a millisecond or more): start that much ahead, so that the picture
   // is there when it is due rather than that much after.
-  const std::int64_t ahead = redraw ? std::min<std::int64_t>(presentCost_, kMaxPresentAhead) : 0;
+  const bool handOver = redraw || overlayChanged;
+  const std::int64_t ahead = handOver ? std::min<std::int64_t>(presentCost_, kMaxPresentAhead) : 0;
   SleepUntilWall(wake - ahead);
   const std::int64_t woke = WallNanos();
-  if (redraw) {
+  if (handOver) {
     presenter.present();
     if (dirty) --redrawsDue_;
   }
   const std::int64_t at = WallNanos();
-  if (redraw) presentCost_ += (at - woke - presentCost_) / 8;
+  if (handOver) presentCost_ += (at - woke - presentCost_) / 8;
 
   if (show) {
     ++stats_.presented;
@@ -275,6 +284,80 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   }
   pollEvents(machine);
   if (displayLoss_.lost()) displayLost(machine);
+  if (player_ != nullptr && player_->paused() && !machine.endRequested() && !closing_) holdWhilePaused(machine, t);
+}
+
+void WindowFrontEnd::holdWhilePaused(machine::Machine& machine, machine::Nanos t) {
+  ++stats_.pauses;
+  machine.notePaused(true);
+  audio_.pause();
+  machine.traceEvent("pause", {{"paused", true}, {"at", MillisSince(pacer_.origin(), WallNanos())}});
+  while (player_->paused() && !machine.endRequested() && !closing_) {
+    const bool overlayChanged = updateOverlay();
+    if (redrawsDue_ > 0) redrawNow();
+    else if (overlayChanged) video_.presenter()->present();
+    // Sleep until an event comes, or until the overlay or a held key's
+    // gathered request is due; at most a tenth of a second, so that a stop
+    // signal (which wakes nothing here) is seen soon.
+    const std::int64_t wall = WallNanos();
+    std::int64_t until = std::min(wall + 100'000'000, overlay_.nextChange(wall));
+    if (gathered_.pending()) until = std::min(until, gathered_.dueAt());
+    const int timeout = static_cast<int>(std::clamp<std::int64_t>((until - wall + 999'999) / 1'000'000, 0, 100));
+    SDL_Event e;
+    ++stats_.pausedWakes;
+    if (SDL_WaitEventTimeout(&e, timeout) != 0) {
+      handleEvent(machine, e);
+      if (!closing_ && !machine.endRequested()) pollEvents(machine);
+    } else {
+      carryOutGathered(false);
+    }
+    if (displayLoss_.lost()) displayLost(machine);
+    if (machine.terminationRequested() && !closing_) terminate(machine);
+  }
+  machine.notePaused(false);
+  machine.traceEvent("pause", {{"paused", false}, {"at", MillisSince(pacer_.origin(), WallNanos())}});
+  if (closing_ || machine.endRequested()) return;
+  // Time goes on from the refresh on display: the next is due a refresh from
+  // now, not when it would have been had there been no pause.
+  audio_.resume();
+  pacer_.anchor(t, WallNanos());
+}
+
+bool WindowFrontEnd::updateOverlay() {
+  const OverlayImage* image = nullptr;
+  if (player_ != nullptr && video_.presenter() != nullptr)
+    image = overlay_.update(player_->timeline(), video_.pictureRect(), WallNanos());
+  const std::uint64_t generation = image != nullptr ? image->generation : 0;
+  if (image == overlayShown_ && generation == overlayGeneration_) return false;
+  overlayShown_ = image;
+  overlayGeneration_ = generation;
+  video_.presenter()->setOverlay(image);
+  return true;
+}
+
+void WindowFrontEnd::redrawNow() {
+  Presenter& presenter = *video_.presenter();
+  if (hasShown_)
+    presenter.prepare(shown_, nullptr);
+  else
+    presenter.clear();
+  presenter.present();
+  --redrawsDue_;
+}
+
+void WindowFrontEnd::runBegins(machine::Machine& /*machine*/) {
+  // A new run of the program, from the moment the player asked for: the
+  // picture on display stays up until the new run's first refresh replaces
+  // it, whose picture is not to be taken for the same as the old one's by
+  // its generation (the new run counts afresh). The pacing and the sound
+  // start over at that refresh.
+  hasPending_ = false;
+  pendingAsShown_ = false;
+  shown_.generation = 0;
+  pending_.generation = 0;
+  pacer_.reset();
+  audio_.restart();
+  overlay_.showUntil(WallNanos() + PlayerOverlay::kShowAfterSeek);
 }
 
 bool WindowFrontEnd::awaitInput(machine::Machine& /*machine*/) {
@@ -284,19 +367,62 @@ bool WindowFrontEnd::awaitInput(machine::Machine& /*machine*/) {
 
 void WindowFrontEnd::pollEvents(machine::Machine& machine) {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT: terminate(machine); break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) terminate(machine);
-        else redrawAfterWindowChange();
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET: redrawAfterWindowChange(); break;
-      case SDL_KEYDOWN: handleKey(machine, e.key); break;
-      default: break;
-    }
-    if (closing_) return;
+  // Events after a seek was asked for wait for the run that shows it.
+  while (!closing_ && !machine.endRequested() && SDL_PollEvent(&e)) handleEvent(machine, e);
+  if (!closing_ && !machine.endRequested()) carryOutGathered(false);
+}
+
+void WindowFrontEnd::handleEvent(machine::Machine& machine, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: terminate(machine); break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) terminate(machine);
+      else if (e.window.event == SDL_WINDOWEVENT_LEAVE) overlay_.mouseLeft();
+      else redrawAfterWindowChange();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: redrawAfterWindowChange(); break;
+    case SDL_KEYDOWN: handleKey(machine, e.key); break;
+    case SDL_KEYUP: carryOutGathered(true); break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: handleMouse(e); break;
+    default: break;
+  }
+}
+
+int WindowFrontEnd::toDrawableX(int x) const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(video_.window(), &w, &h);
+  SDL_GetWindowSizeInPixels(video_.window(), &pw, &ph);
+  return w > 0 ? x * pw / w : x;
+}
+
+int WindowFrontEnd::toDrawableY(int y) const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(video_.window(), &w, &h);
+  SDL_GetWindowSizeInPixels(video_.window(), &pw, &ph);
+  return h > 0 ? y * ph / h : y;
+}
+
+void WindowFrontEnd::handleMouse(const SDL_Event& e) {
+  if (player_ == nullptr) return;
+  const std::int64_t now = WallNanos();
+  switch (e.type) {
+    case SDL_MOUSEMOTION: overlay_.mouseMoved(toDrawableX(e.motion.x), toDrawableY(e.motion.y), now); break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) overlay_.press(toDrawableX(e.button.x), toDrawableY(e.button.y), now);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      // A click on the timeline seeks there; a drag seeks once, where it is let go.
+      if (e.button.button == SDL_BUTTON_LEFT)
+        if (const auto t = overlay_.release(toDrawableX(e.button.x))) {
+          gathered_.clear();
+          refused(player_->seekTo(*t));
+          overlay_.showUntil(now + PlayerOverlay::kShowAfterSeek);
+        }
+      break;
+    default: break;
   }
 }
 
@@ -310,21 +436,93 @@ void WindowFrontEnd::redrawAfterWindowChange() {
 void WindowFrontEnd::handleKey(machine::Machine& machine, const SDL_KeyboardEvent& key) {
   const SDL_Scancode code = key.keysym.scancode;
   const Uint16 mod = key.keysym.mod;
-  switch (ClassifyHostKey(code, mod)) {
-    case HostKey::ToggleFullscreen:
-      if (!key.repeat) {
+  KeyContext context;
+  context.surface = KeySurface::Window;
+  if (player_ != nullptr) {
+    context.player = true;
+    context.paused = player_->paused();
+    context.spaceGoesToPc = code == SDL_SCANCODE_SPACE && player_->timeline().spaceGoesToPc;
+  }
+  const KeyDecision decision = DecideKey(HidKeyOf(code), ModifiersOf(mod), context);
+  if (key.repeat && !decision.repeats()) return;
+  switch (decision.role) {
+    case KeyRole::Browser:
+    case KeyRole::Dropped: return;
+    case KeyRole::Break:
+      machine.requestBreak();
+      // A paused run would not see it until resumed.
+      if (player_ != nullptr && player_->paused()) player_->setPaused(false);
+      return;
+    case KeyRole::Host:
+      if (decision.host == HostAction::ToggleFullscreen) {
         video_.toggleFullscreen();
         redrawAfterWindowChange();
+      } else if (decision.host == HostAction::Screenshot) {
+        saveScreenshot(machine);
+      } else if (decision.host == HostAction::ShowKeys) {
+        overlay_.toggleKeys();
       }
       return;
-    case HostKey::Screenshot:
-      if (!key.repeat) saveScreenshot(machine);
-      return;
-    case HostKey::Break: machine.requestBreak(); return;
-    case HostKey::None: break;
+    case KeyRole::Player: playerAction(decision); return;
+    case KeyRole::Pc: break;
   }
   // Held keys repeat into the buffer, as the keyboard's typematic repeat did.
   if (const auto k = TranslateKey(code, mod)) machine.keyboard().push(*k);
+}
+
+void WindowFrontEnd::playerAction(const KeyDecision& decision) {
+  const std::int64_t now = WallNanos();
+  switch (decision.player) {
+    case PlayerAction::None: return;
+    case PlayerAction::TogglePause: player_->togglePause(); return;
+    case PlayerAction::ToggleMute:
+      player_->setMuted(!player_->muted());
+      overlay_.notice(player_->muted() ? "Sound off" : "Sound on", now);
+      return;
+    case PlayerAction::ToStart:
+      gathered_.clear();
+      refused(player_->seekTo(0));
+      overlay_.showUntil(now + PlayerOverlay::kShowAfterSeek);
+      return;
+    case PlayerAction::SeekBy:
+    case PlayerAction::JumpSteps:
+    case PlayerAction::StepRefresh:
+      if (!player_->timeline().seekable) {
+        // Said at once, and nothing gathered: nothing would come of it.
+        overlay_.notice("Seeking is off while files are being written", now);
+        return;
+      }
+      if (const auto earlier = gathered_.add(decision)) carryOut(*earlier);
+      return;
+  }
+}
+
+void WindowFrontEnd::carryOutGathered(bool released) {
+  if (player_ == nullptr) return;
+  if (const auto request = gathered_.take(WallNanos(), released)) carryOut(*request);
+}
+
+void WindowFrontEnd::carryOut(const PlayerRequestMerge::Request& request) {
+  const std::int64_t now = WallNanos();
+  switch (request.action) {
+    case PlayerAction::SeekBy: refused(player_->seekBy(request.amount)); break;
+    case PlayerAction::JumpSteps: refused(player_->jumpSteps(static_cast<int>(request.amount))); break;
+    case PlayerAction::StepRefresh:
+      if (request.amount == 1 || request.amount == -1) {
+        refused(player_->stepRefresh(static_cast<int>(request.amount)));
+      } else {
+        // Several refreshes at once: a seek to the middle of the refresh that many away.
+        const machine::Nanos period = hasShown_ ? PeriodOf(shown_) : PeriodOf(pending_);
+        refused(player_->seekBy(request.amount * period + period / 2));
+      }
+      break;
+    default: return;
+  }
+  if (request.action != PlayerAction::StepRefresh) overlay_.showUntil(now + PlayerOverlay::kShowAfterSeek);
+}
+
+void WindowFrontEnd::refused(const PlayerRefusal& why) {
+  if (!why.empty()) overlay_.notice(why, WallNanos());
 }
 
 void WindowFrontEnd::saveScreenshot(machine::Machine& machine) {

@@ -3,9 +3,13 @@
 #include <string>
 
 #include "platform/host/common/frame_to_rgb.h"
+#include "platform/host/common/key_decision.h"
+#include "platform/host/common/player_control.h"
+#include "platform/host/common/player_request_merge.h"
 #include "platform/host/window/audio_out.h"
 #include "platform/host/window/display_loss.h"
 #include "platform/host/window/pacing.h"
+#include "platform/host/window/player_overlay.h"
 #include "platform/host/window/presenter.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
@@ -26,6 +30,11 @@ struct WindowOptions {
 // through an SDL audio device, key presses into the PC's keyboard buffer.
 // Virtual time is held to the wall clock here, by sleeping until each refresh
 // is due.
+//
+// Given a player (setPlayer), the window is its controls: keys and clicks on
+// the timeline overlay ask the player to pause, seek, jump or step; while
+// the player is paused the window holds virtual time still, keeps showing
+// its picture and waits for events without spinning.
 class WindowFrontEnd final : public machine::FrontEnd {
  public:
   struct Stats {
@@ -34,6 +43,8 @@ class WindowFrontEnd final : public machine::FrontEnd {
     std::uint64_t dropped = 0;    // refreshes skipped because the next one was already due
     int reanchors = 0;            // times the pacing gave up on a backlog
     std::uint64_t screenshots = 0;
+    std::uint64_t pauses = 0;       // times virtual time was held still
+    std::uint64_t pausedWakes = 0;  // times the window woke while paused
   };
 
   explicit WindowFrontEnd(WindowOptions options = {});
@@ -50,6 +61,9 @@ class WindowFrontEnd final : public machine::FrontEnd {
   // or the largest that fits the screen.
   int scale() const { return video_.scale(); }
   bool soundActive() const { return audio_.active(); }
+  // The player whose controls the window is (null: none, as for a plain run,
+  // where every key but the host's is the PC's).
+  void setPlayer(PlayerControl* player) { player_ = player; }
 
   bool wantsFrame(machine::Nanos t) const override;
   void presentFrame(const machine::Frame& frame) override;
@@ -58,6 +72,7 @@ class WindowFrontEnd final : public machine::FrontEnd {
   void reached(machine::Machine& machine, machine::Nanos t) override;
   bool awaitInput(machine::Machine& machine) override;
   bool pacedToWallClock() const override { return video_.isOpen() && !closing_; }
+  void runBegins(machine::Machine& machine) override;
   void finish(machine::Machine& machine) override;
 
   // The window's contents as they are now shown, read back from the renderer.
@@ -69,10 +84,28 @@ class WindowFrontEnd final : public machine::FrontEnd {
   const std::string& lastScreenshot() const { return lastScreenshot_; }
   const Stats& stats() const { return stats_; }
   const AudioOut& audioOut() const { return audio_; }
+  // The overlay as last drawn over the picture (null: none shown).
+  const OverlayImage* overlay() const { return overlayShown_; }
 
  private:
   void pollEvents(machine::Machine& machine);
+  void handleEvent(machine::Machine& machine, const SDL_Event& e);
   void handleKey(machine::Machine& machine, const SDL_KeyboardEvent& key);
+  void handleMouse(const SDL_Event& e);
+  void playerAction(const KeyDecision& decision);
+  void carryOut(const PlayerRequestMerge::Request& request);
+  // Carries out what held keys have gathered, when it is due (or at once, a key let go).
+  void carryOutGathered(bool released);
+  void refused(const PlayerRefusal& why);
+  // Virtual time held still while the player is paused: the picture stays,
+  // events are handled, nothing spins.
+  void holdWhilePaused(machine::Machine& machine, machine::Nanos t);
+  // Brings the overlay up to date; true when the window must be drawn again for it.
+  bool updateOverlay();
+  // Draws what the window shows again, overlay included, and hands it over.
+  void redrawNow();
+  int toDrawableX(int x) const;
+  int toDrawableY(int y) const;
   void saveScreenshot(machine::Machine& machine);
   void redrawAfterWindowChange();
   void terminate(machine::Machine& machine);
@@ -88,6 +121,12 @@ class WindowFrontEnd final : public machine::FrontEnd {
   VideoOutput video_;
   AudioOut audio_;
   Pacer pacer_;
+  PlayerControl* player_ = nullptr;
+  PlayerRequestMerge gathered_;
+  PlayerOverlay overlay_;
+  const OverlayImage* overlayShown_ = nullptr;
+  std::uint64_t overlayGeneration_ = 0;  // of the overlay last handed to the presenter
+  bool muted_ = false;  // as last applied to the sound
   machine::Frame pending_;  // the newest refresh, not yet shown
   machine::Frame shown_;    // what the window shows
   bool hasPending_ = false;
