@@ -183,10 +183,10 @@ TEST_F(PlayerSeek, LandsOnTheStraightRunsPictureAndSound) {
     ASSERT_EQ(sought.code, 0);
     ASSERT_TRUE(asked);
     ASSERT_EQ(sought.viewer.runsBegun, 1);
-    // Shown from one refresh before the moment at most.
+    // Shown from a few refreshes before the moment at most.
     ASSERT_FALSE(sought.viewer.shown.empty());
     EXPECT_LE(sought.viewer.shown.front().time, c.to);
-    EXPECT_GT(sought.viewer.shown.front().time, c.to - 40 * kMs);
+    EXPECT_GT(sought.viewer.shown.front().time, c.to - 80 * kMs);
     EXPECT_EQ(sought.viewer.pictureAt(c.to), straight_->viewer.pictureAt(c.to));
     // Half a second of sound from the moment on, sample for sample.
     const std::int64_t first = machine::OplChip::SampleIndexAt(c.to);

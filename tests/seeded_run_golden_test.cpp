@@ -277,7 +277,7 @@ void ExpectAsTheTable(const SeededRun& run, bool mayBless) {
     step >> number >> name;
     ADD_FAILURE() << "step " << number << " " << name << ":" << (changed.empty() ? " " + got[k] : changed);
   }
-  if (HasFailure())
+  if (::testing::Test::HasFailure())
     std::printf("[ seeded run ] if the change is meant, write the table afresh:\n"
                 "  AMBER_BLESS=1 %s/tests/amber_tests --gtest_filter='SeededRun.*'\n",
                 AMBER_BINARY_DIR);

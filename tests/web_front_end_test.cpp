@@ -18,7 +18,6 @@
 namespace amber {
 namespace {
 
-using host::PcModifiers;
 using host::WebFrontEnd;
 using machine::kNanosPerMilli;
 using machine::Nanos;
@@ -234,13 +233,13 @@ TEST(WebFrontEnd, KeysOfThePageAreTheWindowsKeys) {
       {"BracketLeft", SDL_SCANCODE_LEFTBRACKET}, {"Slash", SDL_SCANCODE_SLASH},
       {"ArrowLeft", SDL_SCANCODE_LEFT},   {"PageDown", SDL_SCANCODE_PAGEDOWN},
       {"Delete", SDL_SCANCODE_DELETE},    {"F1", SDL_SCANCODE_F1},
-      {"F10", SDL_SCANCODE_F10},          {"F12", SDL_SCANCODE_F12},
+      {"F10", SDL_SCANCODE_F10},          {"F9", SDL_SCANCODE_F9},
       {"Numpad7", SDL_SCANCODE_KP_7},     {"Numpad0", SDL_SCANCODE_KP_0},
       {"NumpadDecimal", SDL_SCANCODE_KP_PERIOD}, {"NumpadEnter", SDL_SCANCODE_KP_ENTER},
       {"NumpadAdd", SDL_SCANCODE_KP_PLUS}, {"IntlBackslash", SDL_SCANCODE_NONUSBACKSLASH},
   };
   struct Mods {
-    PcModifiers page;
+    host::KeyModifiers page;
     Uint16 window;
   };
   const Mods mods[] = {
@@ -256,7 +255,7 @@ TEST(WebFrontEnd, KeysOfThePageAreTheWindowsKeys) {
   for (const Case& c : cases) {
     for (const Mods& m : mods) {
       r.machine().keyboard().clear();
-      const bool taken = r.web.keyDown(r.machine(), c.code, m.page);
+      const bool taken = r.web.keyDown(r.machine(), c.code, m.page) != 0;
       const auto want = host::TranslateKey(c.sdl, m.window);
       const auto got = r.machine().keyboard().pop();
       ASSERT_EQ(taken, want.has_value()) << c.code << " mod " << m.window;
@@ -268,12 +267,17 @@ TEST(WebFrontEnd, KeysOfThePageAreTheWindowsKeys) {
   }
   // Keys the PC did not have, and the modifiers themselves, make nothing.
   for (const char* code : {"ShiftLeft", "ControlRight", "MetaLeft", "CapsLock", "F13", "Key", "KeyAA", "Numpad10", ""}) {
-    EXPECT_FALSE(r.web.keyDown(r.machine(), code, {})) << code;
+    EXPECT_EQ(r.web.keyDown(r.machine(), code, {}), 0) << code;
+    EXPECT_FALSE(r.machine().keyboard().waiting()) << code;
+  }
+  // F11 and F12 stay the browser's in a page.
+  for (const char* code : {"F11", "F12"}) {
+    EXPECT_EQ(r.web.keyDown(r.machine(), code, {}), 0) << code;
     EXPECT_FALSE(r.machine().keyboard().waiting()) << code;
   }
   // Ctrl-C and Ctrl-Pause are the break key, not a key in the buffer.
   for (const char* code : {"KeyC", "Pause"}) {
-    EXPECT_TRUE(r.web.keyDown(r.machine(), code, {.ctrl = true})) << code;
+    EXPECT_EQ(r.web.keyDown(r.machine(), code, {.ctrl = true}), 1) << code;
     EXPECT_TRUE(r.machine().takeBreak()) << code;
     EXPECT_FALSE(r.machine().keyboard().waiting()) << code;
   }

@@ -24,6 +24,10 @@ constexpr int kNoStep = 1 << 30;
 // media player's "previous" does; later, to the start of the step playing.
 constexpr Nanos kPreviousStepGrace = 2 * kSecond;
 
+// How far ahead of a seek's target its run starts to be watched: three of
+// the longest refresh periods (59.94 Hz), and some.
+constexpr Nanos kWatchAhead = 60 * machine::kNanosPerMilli;
+
 constexpr const char* kSeekingOff = "Seeking is off while files are being written";
 
 void Say(const std::string& what) { std::fprintf(stderr, "amber-horizon: %s\n", what.c_str()); }
@@ -47,13 +51,14 @@ class Session::Watcher final : public machine::FrontEnd {
   void reached(machine::Machine& m, Nanos t) override {
     Session& s = session_;
     if (!m.presenting() && s.current_.time && !m.endRequested()) {
-      // The frame handed over at the next boundary is the one on display at
-      // the target when the boundary after it lies beyond: watch from here,
-      // so that the beam scans that frame whole.
-      const Nanos next = m.nextRefreshTime();
-      if (next + (next - t) > *s.current_.time) {
+      // Watched from a few refreshes ahead, the beam scans whole every frame
+      // that may be on display at the target: the one of the last boundary
+      // before it, whose period may have begun at a mode set of its own, or
+      // the one before that when a mode set came after it (a mode set drops
+      // the frame the beam was drawing and starts a new period at once).
+      if (*s.current_.time - t < kWatchAhead) {
         m.setPresenting(true);
-        s.shownFrom_ = next;
+        s.shownFrom_ = m.nextRefreshTime();
       }
     }
     if (m.presenting()) {
