@@ -13,6 +13,7 @@
 #   share/amber-horizon/                   its data files, the command
 #                                          interpreter COMMAND
 #   share/man/man6/amber-horizon.6.gz      the manual, made from --help
+#   share/doc/amber-horizon/copyright      the terms of what it is made of
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
@@ -34,7 +35,23 @@ install(TARGETS amber-horizon RUNTIME DESTINATION ${AMBER_LIBEXEC_DIR})
 if(TARGET orbix-viewer)
   install(PROGRAMS $<TARGET_FILE:orbix-viewer> DESTINATION ${AMBER_LIBEXEC_DIR} RENAME orbix.dat)
 endif()
+# Stripped like the program when the install strips (cmake --install
+# --strip, and the Debian package): install(TARGETS) alone would do that, and
+# it cannot take the viewer's other name.
+if(TARGET orbix-viewer AND CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${AMBER_LIBEXEC_DIR}/orbix.dat\"
+                      RESULT_VARIABLE amber_strip_result)
+      if(NOT amber_strip_result EQUAL 0)
+        message(FATAL_ERROR \"Could not strip orbix.dat\")
+      endif()
+    endif()")
+endif()
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/command.sh DESTINATION ${AMBER_SHARE_DIR} RENAME COMMAND)
+# What the package is made of and under which terms (Debian's machine-readable
+# copyright format), where Debian keeps it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/amber-horizon)
 # Whatever the build generates for the data directory (the instrument file
 # DOCGUTFZ.SBI, ...).
 install(DIRECTORY ${CMAKE_BINARY_DIR}/data/ DESTINATION ${AMBER_SHARE_DIR})
@@ -66,7 +83,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME amber-horizon)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Amber Horizon III re-creation")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the 1990s PC demo Amber Horizon III by Kalvex, on an emulated PC")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "1990s PC demo Amber Horizon III by Kalvex, on an emulated PC")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "A faithful re-creation of the demo Amber Horizon III by Kalvex on an emulated\nPC of the time: virtual clock, VGA adapter, OPL2 FM chip, DOS-like runtime.\nIt plays in a window with sound, or renders headless to a video file.")
 set(AMBER_PACKAGE_CONTACT "Amber Horizon maintainers <amber-horizon@localhost>"
