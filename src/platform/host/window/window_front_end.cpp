@@ -323,10 +323,38 @@ void WindowFrontEnd::holdWhilePaused(machine::Machine& machine, machine::Nanos t
   pacer_.anchor(t, WallNanos());
 }
 
+namespace {
+
+// The window's title: the step playing and, paused, the moment on display to
+// the millisecond (as a frame step moves it).
+std::string TitleFor(const PlayerTimeline& timeline) {
+  std::string title = "Amber Horizon III";
+  if (!timeline.stepName.empty()) {
+    title += " - ";
+    title += timeline.stepName;
+  }
+  if (timeline.paused) {
+    const long long ms = std::max<long long>(0, timeline.now / machine::kNanosPerMilli);
+    char at[48];
+    std::snprintf(at, sizeof at, " - paused at %lld:%02lld.%03lld", ms / 60000, ms / 1000 % 60, ms % 1000);
+    title += at;
+  }
+  return title;
+}
+
+}  // namespace
+
 bool WindowFrontEnd::updateOverlay() {
   const OverlayImage* image = nullptr;
-  if (player_ != nullptr && video_.presenter() != nullptr)
-    image = overlay_.update(player_->timeline(), video_.pictureRect(), WallNanos());
+  if (player_ != nullptr && video_.presenter() != nullptr) {
+    const PlayerTimeline timeline = player_->timeline();
+    image = overlay_.update(timeline, video_.pictureRect(), WallNanos());
+    std::string title = TitleFor(timeline);
+    if (title != title_) {
+      title_ = std::move(title);
+      SDL_SetWindowTitle(video_.window(), title_.c_str());
+    }
+  }
   const std::uint64_t generation = image != nullptr ? image->generation : 0;
   if (image == overlayShown_ && generation == overlayGeneration_) return false;
   overlayShown_ = image;

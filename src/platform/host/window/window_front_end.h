@@ -127,6 +127,7 @@ class WindowFrontEnd final : public machine::FrontEnd {
   const OverlayImage* overlayShown_ = nullptr;
   std::uint64_t overlayGeneration_ = 0;  // of the overlay last handed to the presenter
   bool muted_ = false;  // as last applied to the sound
+  std::string title_;
   machine::Frame pending_;  // the newest refresh, not yet shown
   machine::Frame shown_;    // what the window shows
   bool hasPending_ = false;
