@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/inherited_file.h"
@@ -114,6 +116,48 @@ INSTANTIATE_TEST_SUITE_P(Moments, InterludeSignal,
                          [](const ::testing::TestParamInfo<std::tuple<Moment, SignalCase>>& p) {
                            return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
                          });
+
+// A second stop signal a few milliseconds after the first, while the way out
+// runs: nothing on the way out can be cut short by it.
+struct SecondSignal {
+  const char* name;
+  int afterMs;
+};
+
+const SecondSignal kSecondSignals[] = {{"After5ms", 5}, {"After15ms", 15}, {"After35ms", 35}};
+
+void PrintTo(const SecondSignal& s, std::ostream* os) { *os << s.name; }
+
+class InterludeSecondSignal : public ::testing::TestWithParam<SecondSignal> {};
+
+TEST_P(InterludeSecondSignal, DoesNotInterruptTheWayOut) {
+  AMBER_SKIP_UNDER_SANITIZERS();
+  const SecondSignal& c = GetParam();
+  RunDirCopy run("second-signal");
+  const testing::InheritedFile traceFile(run.file("trace.jsonl"));
+  testing::WatchedChild child({run.program(), "--headless", "--seed", "1", "--from", "PictureShow", "--to",
+                               "PictureShow", "--trace", traceFile.name()},
+                              run.outputFile());
+  ASSERT_TRUE(child.started());
+  // Our viewer shows its pictures (a couple of seconds of wall time headless).
+  ASSERT_TRUE(child.waitUntil([&] {
+    return testing::TraceLinesWith(run.file("trace.jsonl"), {"\"ev\":\"guest\"", "\"op\":\"put\""}) > 0;
+  })) << run.output();
+  child.signal(SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+  child.signal(SIGTERM);
+  const auto result = child.waitForEnd(std::chrono::seconds(60));
+
+  ASSERT_TRUE(result.ended) << "the run did not end";
+  EXPECT_FALSE(result.signalled);
+  EXPECT_EQ(result.exitStatus, 255) << run.output();
+  EXPECT_TRUE(fs::exists(run.path() / "orbix.dat")) << "the viewer has its name back";
+  EXPECT_FALSE(fs::exists(run.path() / "gifs.exe"));
+  EXPECT_EQ(testing::ProcessesWorkingIn(run.path().string()), std::vector<pid_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, InterludeSecondSignal, ::testing::ValuesIn(kSecondSignals),
+                         [](const ::testing::TestParamInfo<SecondSignal>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace amber
