@@ -254,6 +254,8 @@ TEST(WebFrontEnd, KeysOfThePageAreTheWindowsKeys) {
   WebRig r;
   for (const Case& c : cases) {
     for (const Mods& m : mods) {
+      // Alt+Enter is fullscreen, in the page as in the window: not the PC's.
+      if ((c.sdl == SDL_SCANCODE_RETURN || c.sdl == SDL_SCANCODE_KP_ENTER) && m.window == KMOD_LALT) continue;
       r.machine().keyboard().clear();
       const bool taken = r.web.keyDown(r.machine(), c.code, m.page) != 0;
       const auto want = host::TranslateKey(c.sdl, m.window);
