@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds everything and runs the whole test suite.
+# Builds everything (the tests, benchmarks and tools too, which
+# scripts/play.sh leaves out) and runs the whole test suite.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh
