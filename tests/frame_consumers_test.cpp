@@ -108,11 +108,13 @@ TEST(Screenshots, ShowTheLastRefreshHandedOverByTheirTime) {
     Rgb corner;
   };
   std::vector<Shown> handedOver;
+  Nanos end = 0;
   {
     testing::TestPc t;
     testing::FrameRecorder rec;
     t.machine().setFrontEnd(&rec);
     script(t.machine());
+    end = t.machine().now();
     t.machine().setFrontEnd(nullptr);
     for (const machine::Frame& f : rec.frames) handedOver.push_back({f.time, host::FrameToRgb(f).at(0, 0)});
   }
@@ -123,9 +125,10 @@ TEST(Screenshots, ShowTheLastRefreshHandedOverByTheirTime) {
   const Nanos gapStart = handedOver[newMode - 1].time, gapEnd = handedOver[newMode].time;
   ASSERT_GT(gapEnd - gapStart, 20 * machine::kNanosPerMilli);
   // (No shot just after gapStart: the one before gapEnd must keep that
-  // refresh by itself.)
-  const Nanos times[] = {handedOver[3].time, handedOver[3].time - 1, handedOver[4].time + 1, gapEnd - 1, gapEnd,
-                         gapEnd + 100 * machine::kNanosPerMilli};
+  // refresh by itself.) The last at the run's very end, after its last
+  // refresh.
+  ASSERT_GT(end, handedOver.back().time);
+  const Nanos times[] = {handedOver[3].time, handedOver[3].time - 1, handedOver[4].time + 1, gapEnd - 1, gapEnd, end};
 
   testing::ScratchDir dir("screenshots-by-time");
   std::vector<host::Screenshot> shots;

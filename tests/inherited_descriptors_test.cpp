@@ -36,7 +36,7 @@ TEST(InheritedDescriptors, TheViewerHoldsNoneOfTheRunsOwnFiles) {
   std::vector<std::string> args = {"--headless", "--seed", "1", "--from", "PlasmaScene", "--to", "PictureShow",
                                    "--trace", run.file("t.jsonl"), "--wav", run.file("a.wav"), "--opl-capture",
                                    run.file("c.dro"), "--screenshot-at", "80000:" + run.file("before.png"),
-                                   "--screenshot-at", "900000:" + run.file("after.png")};
+                                   "--screenshot-at", "100000:" + run.file("after.png")};
   const bool record = testing::ProgramOnPath("ffmpeg").has_value();
   if (record) args.insert(args.end(), {"--record", run.file("v.mkv")});
   const auto result = run.run(args, std::chrono::seconds(180));

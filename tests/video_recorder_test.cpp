@@ -239,6 +239,48 @@ TEST(VideoRecorder, EveryModeFillsThePictureWithWholePixels) {
   }
 }
 
+// A picture held still for more than five minutes (a guest showing one
+// picture, say), then changed: the recording comes out whole, as long as the
+// run, picture and sound alike, with the change at its moment.
+TEST(VideoRecorder, RecordsAStillOfMoreThanFiveMinutesWhole) {
+  testing::ScratchDir dir("video-still");
+  const std::string path = (dir.path() / "still.mp4").string();
+  std::string error;
+  auto recorder = VideoRecorder::Start(path, &error);
+  ASSERT_TRUE(recorder) << error;
+  constexpr Nanos kStill = 310 * machine::kNanosPerSecond;
+  Nanos changedAt = 0, end = 0;
+  {
+    testing::TestPc t;
+    machine::Machine& m = t.machine();
+    m.setFrontEnd(recorder.get());
+    m.setVideoMode(machine::kMode640x480x16);
+    Paint(m, machine::kMode640x480x16);
+    m.advance(kStill);
+    changedAt = m.now();
+    for (int y = 0; y < 480; ++y) m.video().fillSpan(y, 0, 639, 15);
+    m.advance(2 * machine::kNanosPerSecond);
+    end = m.now();
+    recorder->finish(m);
+    m.setFrontEnd(nullptr);
+  }
+  ASSERT_TRUE(recorder->ok()) << recorder->error();
+  recorder->commit();
+  ASSERT_TRUE(recorder->kept()) << recorder->error();
+  const double length = Seconds(end - recorder->startTime());
+  EXPECT_NEAR(std::stod(testing::Probe(path, "", "duration").at("duration")), length, kFrameSeconds);
+  constexpr int kRate = 8000;
+  const auto samples = testing::DecodeSound(path, (dir.path() / "sound.raw").string(), kRate);
+  EXPECT_NEAR(static_cast<double>(samples.size()) / kRate, length, kFrameSeconds);
+  const auto frames = testing::VideoFrames(path);
+  const auto pictures = testing::DecodeLuma(path, (dir.path() / "picture.raw").string(), 320, 240);
+  ASSERT_EQ(pictures.size(), frames.size());
+  const double changeInFile = Seconds(changedAt - recorder->startTime());
+  // Green before the change, white after it.
+  EXPECT_LT(pictures[testing::FrameShownAt(frames, changeInFile - 1.0)][160 * 320 + 160], 200);
+  EXPECT_GT(pictures[testing::FrameShownAt(frames, changeInFile + 1.0)][160 * 320 + 160], 200);
+}
+
 // Names that cannot be recorded to: refused before the run, with a reason
 // that names the problem, and nothing left behind.
 TEST(VideoRecorder, RefusesTargetsItCannotWriteAndSaysWhy) {
@@ -269,28 +311,30 @@ TEST(VideoRecorder, RefusesTargetsItCannotWriteAndSaysWhy) {
   }
 }
 
-// Recordings that go wrong once started: the encode fails, the run is
-// stopped by the host, or the recorder is dropped unfinished. Each is an
-// error (or at least no file), never a file that looks complete.
+// Recordings that go wrong once started: the encode fails, the recording is
+// given up (a stop before the run's end), or the recorder is dropped
+// unfinished. None leaves a file, and only a failure is an error: whoever
+// gave the recording up says so.
 TEST(VideoRecorder, AFailedOrAbandonedRecordingLeavesNoFile) {
-  enum class End { Finish, HostStop, Drop };
+  enum class End { Finish, GiveUp, Drop };
   struct Case {
     const char* name;
     std::string target;  // empty: a file in the scratch directory
     End end;
-    const char* reasonMentions;
+    const char* reasonMentions;  // null: no error
   };
   const Case cases[] = {
       {"device full", "/dev/full", End::Finish, "No space left on device"},
-      {"host stopped the run", "", End::HostStop, "stopped"},
-      {"dropped unfinished", "", End::Drop, ""},
+      {"given up", "", End::GiveUp, nullptr},
+      {"dropped unfinished", "", End::Drop, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ScratchDir dir("video-failed");
     const std::string target = c.target.empty() ? (dir.path() / "run.mp4").string() : c.target;
     std::string error;
-    auto recorder = VideoRecorder::Start(target, &error);
+    bool givenUp = false;
+    auto recorder = VideoRecorder::Start(target, &error, [&givenUp] { return givenUp; });
     ASSERT_TRUE(recorder) << error;
     {
       testing::TestPc t;
@@ -298,22 +342,24 @@ TEST(VideoRecorder, AFailedOrAbandonedRecordingLeavesNoFile) {
       m.setFrontEnd(recorder.get());
       m.setVideoMode(machine::kMode640x480x16);
       m.advance(1500 * machine::kNanosPerMilli);
-      if (c.end == End::HostStop) {
-        m.requestTermination();
-        m.beginShutdown();
-      }
-      if (c.end != End::Drop) {
-        recorder->finish(m);
-        recorder->commit();
-      }
+      if (c.end == End::GiveUp) givenUp = true;
+      if (c.end != End::Drop) recorder->finish(m);
       m.setFrontEnd(nullptr);
     }
     if (c.end == End::Drop) {
       recorder.reset();
     } else {
-      EXPECT_FALSE(recorder->ok());
-      EXPECT_NE(recorder->error().find(c.reasonMentions), std::string::npos) << recorder->error();
-      EXPECT_NE(recorder->error().find(target), std::string::npos) << recorder->error();
+      std::vector<std::string> pending;
+      recorder->pendingPaths(pending);
+      recorder->discard();
+      if (c.reasonMentions == nullptr) {
+        EXPECT_TRUE(recorder->ok()) << recorder->error();
+        EXPECT_EQ(pending, std::vector<std::string>{target}) << "named among the files not written";
+      } else {
+        EXPECT_FALSE(recorder->ok());
+        EXPECT_NE(recorder->error().find(c.reasonMentions), std::string::npos) << recorder->error();
+        EXPECT_NE(recorder->error().find(target), std::string::npos) << recorder->error();
+      }
     }
     EXPECT_TRUE(FilesIn(dir.path()).empty());
   }

@@ -36,19 +36,103 @@ mode_t NewFileMode() {
   return mode;
 }
 
-std::string ScratchPattern(const std::filesystem::path& target) {
-  std::filesystem::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string name = target.filename().string();
+std::string DirectoryOf(const std::string& target) {
+  const std::filesystem::path dir = std::filesystem::path(target).parent_path();
+  return dir.empty() ? std::string(".") : dir.string();
+}
+
+std::string ScratchPattern(const std::string& target) {
+  std::string name = std::filesystem::path(target).filename().string();
   if (name.size() + kScratchDecoration > kNameMax) name.resize(kNameMax - kScratchDecoration);
-  return (dir / ("." + name + ".XXXXXX" + kScratchSuffix)).string();
+  return (std::filesystem::path(DirectoryOf(target)) / ("." + name + ".XXXXXX" + kScratchSuffix)).string();
+}
+
+std::string CannotCreateIn(const std::string& target, int err) {
+  return "cannot create a file in " + DirectoryOf(target) + ": " + std::strerror(err);
+}
+
+// What a name leads to, and whether a file may be written under it: the one
+// look at the name that opening, reserving and the up-front check share.
+struct Place {
+  bool exists = false;
+  struct stat st{};
+  bool straight = false;
+  std::string target;  // the file a scratch file replaces
+};
+
+bool Examine(const std::string& path, OutputFile::Replace replace, Place& place, std::string& why) {
+  if (path.empty()) {
+    why = "no file name";
+    return false;
+  }
+  place.target = path;
+  place.exists = ::stat(path.c_str(), &place.st) == 0;
+  if (!place.exists && errno != ENOENT) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (place.exists && S_ISDIR(place.st.st_mode)) {
+    why = "it is a directory";
+    return false;
+  }
+  if ((place.exists && !S_ISREG(place.st.st_mode)) || IsDescriptorAlias(path)) {
+    place.straight = true;
+    return true;
+  }
+  if (place.exists && replace == OutputFile::Replace::Never) {
+    why = std::strerror(EEXIST);
+    return false;
+  }
+  // A file that may not be written is not replaced either.
+  if (place.exists && ::access(path.c_str(), W_OK) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat link{};
+  if (place.exists && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      place.target = resolved;
+      std::free(resolved);
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
+bool OutputFile::CheckPlace(const std::string& path, std::string* error) {
+  Place place;
+  std::string why;
+  if (!Examine(path, Replace::Allowed, place, why)) {
+    if (error) *error = "cannot write " + path + ": " + why;
+    return false;
+  }
+  if (place.straight) {
+    // A device or a pipe is opened as it is; whether it takes the bytes
+    // shows only then (a FIFO's open waits for its reader).
+    if (place.exists && ::access(path.c_str(), W_OK) != 0) {
+      if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  // The scratch file is made in the target's directory.
+  if (::access(DirectoryOf(place.target).c_str(), W_OK | X_OK) != 0) {
+    if (error) *error = "cannot write " + path + ": " + CannotCreateIn(place.target, errno);
+    return false;
+  }
+  return true;
+}
+
 bool OutputFile::fail(const std::string& why, std::string* error) {
-  if (error) *error = "cannot write " + path_ + ": " + why;
+  std::string message = "cannot write " + path_ + ": " + why;
   discard();
+  if (!leftBehind_.empty()) {
+    message += "; " + leftBehind_;
+    leftBehind_.clear();
+  }
+  if (failure_.empty()) failure_ = message;
+  if (error) *error = message;
   return false;
 }
 
@@ -63,15 +147,15 @@ bool OutputFile::reserve(const std::string& path, std::string* error) {
 bool OutputFile::prepare(const std::string& path, std::string* error, Replace replace, bool openIt) {
   discard();
   path_ = path;
-  target_ = path;
   replace_ = replace;
-  if (path.empty()) return fail("no file name", error);
-
-  struct stat st{};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return fail(std::strerror(errno), error);
-  if (exists && S_ISDIR(st.st_mode)) return fail("it is a directory", error);
-  if ((exists && !S_ISREG(st.st_mode)) || IsDescriptorAlias(path)) {
+  failure_.clear();
+  leftBehind_.clear();
+  Place place;
+  std::string why;
+  if (!Examine(path, replace, place, why)) return fail(why, error);
+  target_ = place.target;
+  existingType_ = place.exists ? static_cast<mode_t>(place.st.st_mode & S_IFMT) : 0;
+  if (place.straight) {
     straight_ = true;
     if (openIt) {
       fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
@@ -80,28 +164,15 @@ bool OutputFile::prepare(const std::string& path, std::string* error, Replace re
     open_ = true;
     return true;
   }
-  if (exists && replace == Replace::Never) return fail(std::strerror(EEXIST), error);
-  // A file that may not be written is not replaced either.
-  if (exists && ::access(path.c_str(), W_OK) != 0) return fail(std::strerror(errno), error);
-
-  struct stat link{};
-  if (exists && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target_ = resolved;
-      std::free(resolved);
-    }
-  }
-  // A file written over keeps its permissions; a new one gets the usual ones.
-  mode_ = exists ? static_cast<mode_t>(st.st_mode & 0777) : NewFileMode();
+  // A file written over keeps its permissions, owner and group; a new one
+  // gets the usual ones.
+  replacing_ = place.exists;
+  owner_ = place.st.st_uid;
+  group_ = place.st.st_gid;
+  mode_ = place.exists ? static_cast<mode_t>(place.st.st_mode & 0777) : NewFileMode();
   std::string pattern = ScratchPattern(target_);
   const int fd = ::mkostemps(pattern.data(), kScratchSuffixLength, O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    std::filesystem::path dir = std::filesystem::path(target_).parent_path();
-    return fail("cannot create a file in " + (dir.empty() ? std::string(".") : dir.string()) + ": " +
-                    std::strerror(err),
-                error);
-  }
+  if (fd < 0) return fail(CannotCreateIn(target_, errno), error);
   scratch_ = pattern;
   if (openIt)
     fd_ = fd;
@@ -110,6 +181,8 @@ bool OutputFile::prepare(const std::string& path, std::string* error, Replace re
   open_ = true;
   return true;
 }
+
+bool OutputFile::seekable() const { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_CUR) >= 0; }
 
 std::FILE* OutputFile::stream() {
   if (stream_ == nullptr && fd_ >= 0) {
@@ -129,6 +202,15 @@ void OutputFile::closeDescriptor() {
   fd_ = -1;
 }
 
+void OutputFile::takeOwner(int fd) const {
+  struct stat mine{};
+  if (!replacing_ || ::fstat(fd, &mine) != 0) return;
+  if (mine.st_uid == owner_ && mine.st_gid == group_) return;
+  // Only root may give a file away; a member of the old file's group may
+  // still give it that group. Refused, the new file stays ours.
+  if (::fchown(fd, owner_, group_) != 0 && mine.st_gid != group_) (void)::fchown(fd, static_cast<uid_t>(-1), group_);
+}
+
 bool OutputFile::complete(std::string* error) {
   if (completed_) return true;
   if (!isOpen()) return fail("the file is not open", error);
@@ -141,6 +223,8 @@ bool OutputFile::complete(std::string* error) {
     if (fd < 0) {
       err = errno;
     } else {
+      // The owner first: giving a file away clears its set-id bits.
+      takeOwner(fd);
       if (::fsync(fd) != 0 || ::fchmod(fd, mode_) != 0) err = errno;
       if (fd != fd_) ::close(fd);
     }
@@ -180,11 +264,22 @@ bool OutputFile::commit(std::string* error) {
 
 void OutputFile::discard() {
   closeDescriptor();
-  if (!scratch_.empty()) ::unlink(scratch_.c_str());
+  if (!scratch_.empty() && ::unlink(scratch_.c_str()) != 0 && errno != ENOENT) {
+    const int err = errno;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(scratch_, ec);
+    leftBehind_ = "its unfinished copy " + (ec ? scratch_ : full.lexically_normal().string()) +
+                  " could not be removed (" + std::strerror(err) + ")";
+  }
   scratch_.clear();
   straight_ = false;
   completed_ = false;
   open_ = false;
+}
+
+void CollectFileErrors(const std::string& error, const OutputFile& file, std::vector<std::string>& into) {
+  if (!error.empty()) into.push_back(error);
+  if (!file.leftBehind().empty()) into.push_back("cannot write " + file.path() + ": " + file.leftBehind());
 }
 
 }  // namespace amber::host

@@ -7,33 +7,23 @@
 #include <cstring>
 
 namespace amber::host {
-namespace {
-
-bool Fail(OutputFile& file, const std::string& why, std::string* error) {
-  if (error) *error = "cannot write " + file.path() + ": " + why;
-  file.discard();
-  return false;
-}
-
-}  // namespace
-
 bool WritePngInto(OutputFile& file, const RgbImage& image, std::string* error) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgb.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3)
-    return Fail(file, "empty picture", error);
+    return file.fail("empty picture", error);
   std::FILE* stream = file.stream();
-  if (stream == nullptr) return Fail(file, std::strerror(errno), error);
+  if (stream == nullptr) return file.fail(std::strerror(errno), error);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    return Fail(file, "out of memory", error);
+    return file.fail("out of memory", error);
   }
   errno = 0;
   if (setjmp(png_jmpbuf(png))) {
     const int err = errno;
     png_destroy_write_struct(&png, &info);
-    return Fail(file, err != 0 ? std::strerror(err) : "write failed", error);
+    return file.fail(err != 0 ? std::strerror(err) : "write failed", error);
   }
   png_init_io(png, stream);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,

@@ -2,6 +2,7 @@
 // The session's view of a run's files: it opens them through the program's
 // OutputMaker, lets them watch the run as a front-end, and concludes them
 // once, keeping them or throwing them away.
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,6 +23,12 @@ class RunOutputs : public machine::FrontEnd {
   virtual void conclude(bool keep) = 0;
   // The video file, once conclude() has put it in place ("" otherwise).
   virtual std::string keptRecording() const = 0;
+  // Asked while the files are being finished, and while an encoder does not
+  // take its input: whether the run's files have been given up (a stop
+  // before the program's end, or a second stop after it). Yes ends every
+  // wait within a second, and finish() then abandons what it was finishing.
+  // Until this is called, the machine's stop request is asked.
+  virtual void giveUpWhen(std::function<bool()> givenUp) = 0;
 };
 
 class OutputMaker {

@@ -24,6 +24,10 @@ class BinaryFile {
   bool completed() const { return out_.completed(); }
   // Written straight to its target (a device, a pipe): nothing to rename.
   bool straight() const { return out_.straight(); }
+  // Whether fields written earlier can be patched (see OutputFile::seekable).
+  bool seekable() const { return out_.seekable(); }
+  // The file underneath (what a discard left behind, say).
+  const OutputFile& file() const { return out_; }
   const std::string& path() const { return path_; }
 
   void bytes(const void* data, std::size_t count);

@@ -116,6 +116,8 @@ void EncoderProcess::closeInputs() {
   CloseFd(fd3_);
 }
 
+void EncoderProcess::closePictureInput() { CloseFd(stdin_); }
+
 bool EncoderProcess::wait(std::string* why, std::optional<std::chrono::milliseconds> limit,
                          const std::function<bool()>& stopRequested, std::chrono::milliseconds stopGrace) {
   if (pid_ <= 0) {

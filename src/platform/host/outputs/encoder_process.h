@@ -34,6 +34,9 @@ class EncoderProcess {
 
   // Closes both pipes: the encoder sees the end of its input.
   void closeInputs();
+  // Closes the picture pipe only: the encoder sees the end of the pictures
+  // and takes the rest of the sound as fast as it can.
+  void closePictureInput();
   // Waits for the encoder to end. True if it exited with status 0; otherwise
   // *why says how it ended and what it last printed. With a limit, an encoder
   // still running after it is killed; so is one still running `stopGrace`

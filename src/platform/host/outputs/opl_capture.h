@@ -33,6 +33,7 @@ class OplCapture {
   // Throws the capture away; what had its name before stays.
   void discard() { file_.discard(); }
   bool straight() const { return file_.straight(); }
+  const OutputFile& file() const { return file_.file(); }
   // complete() and commit().
   void finish(machine::Nanos endTime) {
     complete(endTime);

@@ -32,6 +32,14 @@ std::optional<std::string> FileKey(const std::string& path) {
   return "name " + (ec ? path : resolved.string());
 }
 
+// What cannot be gone back over to fill in a header: a pipe (a FIFO,
+// standard output into a pipe) or a socket. Devices pass: /dev/null takes
+// anything.
+bool IsPipeOrSocket(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 }  // namespace
 
 std::vector<std::string> CheckOutputRequest(const OutputRequest& request) {
@@ -51,8 +59,14 @@ std::vector<std::string> CheckOutputRequest(const OutputRequest& request) {
   add("recording", request.recordPath, !request.recordPath.empty());
   for (const Screenshot& s : request.screenshots) add("screenshot", s.path, true);
 
-  if (!request.oplCapturePath.empty() && !OplCapture::FormatFor(request.oplCapturePath))
-    problems.push_back("FM capture " + request.oplCapturePath + ": unknown format (use a .dro or .vgm file name)");
+  if (!request.oplCapturePath.empty()) {
+    if (!OplCapture::FormatFor(request.oplCapturePath))
+      problems.push_back("FM capture " + request.oplCapturePath + ": unknown format (use a .dro or .vgm file name)");
+    else if (IsPipeOrSocket(request.oplCapturePath))
+      problems.push_back("FM capture " + request.oplCapturePath +
+                         ": a capture's length is written at its start once it ends, which a pipe or a socket "
+                         "cannot take back (write it to a file)");
+  }
   if (!request.recordPath.empty() && !RecordingTarget::ContainerFor(request.recordPath) &&
       !RecordingTarget::IsStream(request.recordPath))
     problems.push_back("cannot record to " + request.recordPath +

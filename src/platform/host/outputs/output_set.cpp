@@ -8,25 +8,26 @@
 namespace amber::host {
 
 OutputSet::OutputSet(machine::Machine& machine, const runtime::Runtime& runtime, std::span<const ProgramStep> steps,
-                     const OutputRequest& request) {
+                     const OutputRequest& request)
+    : machine_(machine) {
   // The order is the order they hear of each refresh and of the end.
   if (!request.screenshots.empty()) {
     screenshots_ = std::make_unique<ScreenshotOutput>(request.screenshots);
-    fanOut_.add(screenshots_.get());
+    add(screenshots_.get(), screenshots_.get());
   }
   if (!request.wavPath.empty()) {
     wav_ = std::make_unique<WavOutput>(request.wavPath);
-    fanOut_.add(wav_.get());
+    add(wav_.get(), wav_.get());
   }
   if (!request.oplCapturePath.empty()) {
     oplCapture_ = std::make_unique<OplCaptureOutput>(machine, request.oplCapturePath);
-    fanOut_.add(oplCapture_.get());
+    add(oplCapture_.get(), oplCapture_.get());
   }
   if (!request.recordPath.empty()) {
     std::string why;
-    recorder_ = VideoRecorder::Start(request.recordPath, &why, [&machine] { return machine.terminationRequested(); });
+    recorder_ = VideoRecorder::Start(request.recordPath, &why, [this] { return givenUp(); });
     if (recorder_)
-      fanOut_.add(recorder_.get());
+      add(recorder_.get(), recorder_.get());
     else
       startErrors_.push_back(why);
   }
@@ -40,7 +41,7 @@ OutputSet::OutputSet(machine::Machine& machine, const runtime::Runtime& runtime,
   // Last, so that it still takes what the others trace as the run ends.
   if (!request.tracePath.empty()) {
     trace_ = std::make_unique<TraceFileOutput>(machine, request.tracePath);
-    fanOut_.add(trace_.get());
+    add(trace_.get(), trace_.get());
   }
 }
 
@@ -48,42 +49,26 @@ OutputSet::~OutputSet() {
   if (!concluded_) conclude(false);
 }
 
+void OutputSet::add(machine::FrontEnd* frontEnd, OutputPort* port) {
+  fanOut_.add(frontEnd);
+  ports_.push_back(port);
+}
+
+bool OutputSet::givenUp() const { return givenUp_ ? givenUp_() : machine_.terminationRequested(); }
+
 void OutputSet::conclude(bool keep) {
   if (concluded_) return;
   concluded_ = true;
-  if (keep) {
-    if (screenshots_) screenshots_->commit();
-    if (wav_) wav_->commit();
-    if (oplCapture_) oplCapture_->commit();
-    if (recorder_) {
-      recorder_->commit();
-      recordingKept_ = recorder_->ok();
-    }
-    if (trace_) trace_->commit();
-    return;
-  }
-  // Only the files that would have been written; those that failed have
-  // said so already.
+  // Only the files that would have been written are named as lost; those
+  // that failed have said so already.
   std::vector<std::string> lost;
-  if (screenshots_) {
-    for (const std::string& p : screenshots_->pendingPaths()) lost.push_back(p);
-    screenshots_->discard();
-  }
-  if (wav_) {
-    if (wav_->ok() && !wav_->straight()) lost.push_back(wav_->path());
-    wav_->discard();
-  }
-  if (oplCapture_) {
-    if (oplCapture_->ok() && !oplCapture_->straight()) lost.push_back(oplCapture_->path());
-    oplCapture_->discard();
-  }
-  if (recorder_) {
-    if (recorder_->ok() && !recorder_->streamed()) lost.push_back(recorder_->path());
-    recorder_->discard();
-  }
-  if (trace_) {
-    if (trace_->ok() && !trace_->straight()) lost.push_back(trace_->path());
-    trace_->discard();
+  for (OutputPort* port : ports_) {
+    if (keep) {
+      port->commit();
+    } else {
+      port->pendingPaths(lost);
+      port->discard();
+    }
   }
   if (lost.empty()) return;
   std::string note = "the run did not come to its end, so nothing was written to ";
@@ -103,6 +88,6 @@ std::vector<std::string> OutputSet::errors() const {
   return all;
 }
 
-std::string OutputSet::keptRecording() const { return recordingKept_ && recorder_ ? recorder_->path() : std::string(); }
+std::string OutputSet::keptRecording() const { return recorder_ && recorder_->kept() ? recorder_->path() : std::string(); }
 
 }  // namespace amber::host

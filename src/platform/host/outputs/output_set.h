@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/common/front_end_fan_out.h"
+#include "platform/host/common/output_port.h"
 #include "platform/host/common/run_outputs.h"
 #include "platform/host/outputs/output_request.h"
 #include "platform/host/outputs/screenshots.h"
@@ -28,6 +29,8 @@ class WavOutput;
 // The files are written under scratch names and take their own only at
 // conclude(), once the run has ended well; a run that ended any other way
 // leaves every earlier file with those names as it was, and nothing of its own.
+// Every file's place is looked at when the set is made: one that cannot be
+// written is in collectErrors before the run starts.
 class OutputSet : public RunOutputs {
  public:
   // The request is taken to have passed CheckOutputRequest.
@@ -47,9 +50,16 @@ class OutputSet : public RunOutputs {
   void collectErrors(std::vector<std::string>& into) const override;
   std::vector<std::string> errors() const;
   std::string keptRecording() const override;
+  void giveUpWhen(std::function<bool()> givenUp) override { givenUp_ = std::move(givenUp); }
 
  private:
+  void add(machine::FrontEnd* frontEnd, OutputPort* port);
+  bool givenUp() const;
+
+  machine::Machine& machine_;
+  std::function<bool()> givenUp_;
   FrontEndFanOut fanOut_;
+  std::vector<OutputPort*> ports_;  // each file output, to conclude
   std::unique_ptr<ScreenshotOutput> screenshots_;
   std::unique_ptr<WavOutput> wav_;
   std::unique_ptr<OplCaptureOutput> oplCapture_;
@@ -58,7 +68,6 @@ class OutputSet : public RunOutputs {
   std::unique_ptr<TraceFileOutput> trace_;
   std::vector<std::string> startErrors_;
   std::vector<std::string> endNotes_;
-  bool recordingKept_ = false;
   bool concluded_ = false;
 };
 

@@ -90,6 +90,7 @@ bool PipePump::fail(std::string message) {
 }
 
 bool PipePump::flush(Stream& s) {
+  if (s.fd < 0) return s.chunks.empty() || fail(std::string("the ") + s.what + " pipe was closed with bytes to go");
   int err = 0;
   // A pipe found full is asked first whether it has room again, which does
   // not hold up the reader as a write does.
@@ -122,7 +123,7 @@ bool PipePump::flush(Stream& s) {
 }
 
 void PipePump::release(Stream& s) {
-  if (s.inPipe.empty()) return;
+  if (s.inPipe.empty() || s.fd < 0) return;
   int unread = 0;
   if (::ioctl(s.fd, FIONREAD, &unread) != 0) return;
   const std::uint64_t read = s.putInPipe - static_cast<std::uint64_t>(unread);
@@ -159,7 +160,7 @@ bool PipePump::send(Stream& s, const std::uint8_t* data, std::size_t size) {
 bool PipePump::sendPicture(const std::uint8_t* data, std::size_t size) { return send(picture_, data, size); }
 bool PipePump::sendSound(const std::uint8_t* data, std::size_t size) { return send(sound_, data, size); }
 
-bool PipePump::waitUntilQueued(std::size_t limit, bool read) {
+bool PipePump::waitUntilQueued(std::size_t limit, Until until) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastProgress = Clock::now();
   auto unread = [this] { return picture_.inPipe.size() + sound_.inPipe.size(); };
@@ -169,7 +170,10 @@ bool PipePump::waitUntilQueued(std::size_t limit, bool read) {
     if (!flush(picture_) || !flush(sound_)) return false;
     release(picture_);
     release(sound_);
-    if (queuedBytes() <= limit && (!read || unread() == 0)) return true;
+    const bool done = until == Until::Queued        ? queuedBytes() <= limit
+                      : until == Until::PicturesRead ? picture_.queued == 0 && picture_.inPipe.empty()
+                                                     : queuedBytes() == 0 && unread() == 0;
+    if (done) return true;
     if (queuedBytes() < before || unread() < unreadBefore) lastProgress = Clock::now();
     pollfd fds[2];
     nfds_t n = 0;
@@ -190,6 +194,7 @@ bool PipePump::waitUntilQueued(std::size_t limit, bool read) {
   }
 }
 
-bool PipePump::drain() { return !failed() && waitUntilQueued(0, true); }
+bool PipePump::drain() { return !failed() && waitUntilQueued(0, Until::AllRead); }
+bool PipePump::drainPictures() { return !failed() && waitUntilQueued(0, Until::PicturesRead); }
 
 }  // namespace amber::host

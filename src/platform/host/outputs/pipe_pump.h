@@ -37,6 +37,14 @@ class PipePump {
   bool sendSound(const std::uint8_t* data, std::size_t size);
   // Waits until the reader has read everything queued.
   bool drain();
+  // Waits until the reader has read every picture queued; the sound goes on
+  // into its pipe meanwhile. The reader takes its inputs in the order of
+  // their times, and an encoder holds a few pictures back, so the last of
+  // the sound may be read only once the pictures have ended: the caller
+  // closes the picture pipe after this, then tells pictureInputClosed() and
+  // drains the rest.
+  bool drainPictures();
+  void pictureInputClosed() { picture_.fd = -1; }
 
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
@@ -76,9 +84,10 @@ class PipePump {
   bool flush(Stream& s);
   // Lets go of the chunks the reader has read.
   void release(Stream& s);
-  // Writes and waits until at most `limit` bytes are queued; with `read`,
-  // also until the reader has read everything.
-  bool waitUntilQueued(std::size_t limit, bool read = false);
+  // Writes and waits until at most `limit` bytes are queued, or until what
+  // `until` names has been read as well.
+  enum class Until { Queued, PicturesRead, AllRead };
+  bool waitUntilQueued(std::size_t limit, Until until = Until::Queued);
   bool fail(std::string message);
 
   Stream picture_;

@@ -22,30 +22,27 @@ bool RecordingTarget::IsStream(const std::string& path) {
 }
 
 std::unique_ptr<RecordingTarget> RecordingTarget::Open(const std::string& path, std::string* error) {
+  std::unique_ptr<RecordingTarget> t(new RecordingTarget);
   auto fail = [&](const std::string& why) -> std::unique_ptr<RecordingTarget> {
+    t->file_.discard();
     if (error) *error = "cannot record to " + path + ": " + why;
     return nullptr;
   };
-  if (path.empty()) return fail("no file name");
-  std::unique_ptr<RecordingTarget> t(new RecordingTarget);
-  const std::optional<Container> byName = ContainerFor(path);
-  struct stat st{};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return fail("it is a directory");
-    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
-      return fail("it is neither a file, a character device nor a pipe");
-  }
-  t->streamed_ = IsStream(path);
-  if (!byName && !t->streamed_) return fail("cannot tell the video format from the name (use .mp4 or .mkv)");
-  t->container_ = byName.value_or(Container::Matroska);
+  // The name is looked at once, by the file: what it leads to, and whether
+  // a file can be made beside it.
   std::string why;
   if (!t->file_.reserve(path, &why)) {
     if (error) *error = why;
     return nullptr;
   }
-  // A name written straight that is no device or pipe (/dev/fd/N naming a
-  // file) still wants the container's seeking done without it.
-  if (t->file_.straight()) t->streamed_ = true;
+  const mode_t type = t->file_.existingType();
+  if (type == S_IFSOCK || type == S_IFBLK) return fail("it is neither a file, a character device nor a pipe");
+  // Whatever is written straight (a device, a pipe, /dev/fd/N naming a
+  // file) is written without seeking back.
+  t->streamed_ = t->file_.straight();
+  const std::optional<Container> byName = ContainerFor(path);
+  if (!byName && !t->streamed_) return fail("cannot tell the video format from the name (use .mp4 or .mkv)");
+  t->container_ = byName.value_or(Container::Matroska);
   return t;
 }
 

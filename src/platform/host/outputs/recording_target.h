@@ -39,6 +39,7 @@ class RecordingTarget {
   bool commit(std::string* error);
   // Throws the encode away.
   void discard() { file_.discard(); }
+  const OutputFile& file() const { return file_; }
 
  private:
   RecordingTarget() = default;

@@ -1,25 +1,21 @@
 #include "platform/host/outputs/screenshots.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "platform/host/common/millis_text.h"
 #include "platform/host/common/png_writer.h"
 
 namespace amber::host {
-namespace {
-
-std::string Millis(machine::Nanos t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(t) / static_cast<double>(machine::kNanosPerMilli));
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
-
-}  // namespace
-
-ScreenshotOutput::ScreenshotOutput(std::vector<Screenshot> shots) : shots_(std::move(shots)) {
+ScreenshotOutput::ScreenshotOutput(std::vector<Screenshot> shots) {
+  // Each place is looked at now, so that a shot that cannot be written is
+  // said before the run rather than after it.
+  for (Screenshot& shot : shots) {
+    std::string error;
+    if (OutputFile::CheckPlace(shot.path, &error))
+      shots_.push_back(std::move(shot));
+    else
+      errors_.push_back(error);
+  }
   std::stable_sort(shots_.begin(), shots_.end(), [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
 }
 
@@ -48,8 +44,13 @@ void ScreenshotOutput::writeDue(machine::Nanos before) {
 }
 
 void ScreenshotOutput::unseen(const Screenshot& shot) {
-  errors_.push_back("no screenshot " + shot.path + ": at " + Millis(shot.at) +
+  errors_.push_back("no screenshot " + shot.path + ": at " + MillisText(shot.at) +
                     " ms nothing was shown yet (the steps before --from run unseen)");
+}
+
+void ScreenshotOutput::afterTheEnd(const Screenshot& shot, machine::Nanos end) {
+  errors_.push_back("no screenshot " + shot.path + ": at " + MillisText(shot.at) + " ms the run had ended (at " +
+                    MillisText(end) + " ms)");
 }
 
 void ScreenshotOutput::writeShot(const Screenshot& shot, const machine::Frame& frame) {
@@ -63,22 +64,23 @@ void ScreenshotOutput::writeShot(const Screenshot& shot, const machine::Frame& f
 }
 
 void ScreenshotOutput::finish(machine::Machine& machine) {
-  // Screenshots after the last refresh show the screen as the run left it.
-  if (nextShot_ < shots_.size() && machine.presenting()) {
-    machine::Frame frame;
-    machine.video().composeFrame(frame, machine.now(), machine.refreshCount());
-    writeDue(machine.now() + 1);
-    lastFrame_ = frame;
-    while (nextShot_ < shots_.size()) writeShot(shots_[nextShot_++], frame);
-  }
+  const machine::Nanos end = machine.now();
+  // Screenshots after the last refresh, up to the end, show that refresh;
+  // after the end nothing is on display.
+  if (machine.presenting()) writeDue(end + 1);
+  while (nextShot_ < shots_.size()) afterTheEnd(shots_[nextShot_++], end);
   lastFrame_.reset();
 }
 
 std::vector<std::string> ScreenshotOutput::pendingPaths() const {
   std::vector<std::string> paths;
-  for (const auto& f : written_)
-    if (!f->straight()) paths.push_back(f->path());
+  pendingPaths(paths);
   return paths;
+}
+
+void ScreenshotOutput::pendingPaths(std::vector<std::string>& into) const {
+  for (const auto& f : written_)
+    if (!f->straight()) into.push_back(f->path());
 }
 
 void ScreenshotOutput::commit() {
@@ -89,7 +91,13 @@ void ScreenshotOutput::commit() {
   written_.clear();
 }
 
-void ScreenshotOutput::discard() { written_.clear(); }
+void ScreenshotOutput::discard() {
+  for (const auto& file : written_) {
+    file->discard();
+    if (!file->leftBehind().empty()) errors_.push_back("cannot write " + file->path() + ": " + file->leftBehind());
+  }
+  written_.clear();
+}
 
 void ScreenshotOutput::collectErrors(std::vector<std::string>& into) const {
   into.insert(into.end(), errors_.begin(), errors_.end());

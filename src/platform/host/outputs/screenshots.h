@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/host/common/output_file.h"
+#include "platform/host/common/output_port.h"
 #include "platform/host/common/output_request.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
@@ -20,8 +21,10 @@ namespace amber::host {
 // starts a new refresh period at once, so the refresh on display at a moment
 // may lie further back than any one period. A time at which nothing was shown
 // (in the stretch a --from run passes over unseen) is reported as soon as
-// the run gets there, and no file is written for it.
-class ScreenshotOutput : public machine::FrontEnd {
+// the run gets there, and no file is written for it; so is a time after the
+// run's end. A name that cannot be written (its directory missing or
+// read-only) is reported at once, from the constructor, before the run.
+class ScreenshotOutput : public machine::FrontEnd, public OutputPort {
  public:
   explicit ScreenshotOutput(std::vector<Screenshot> shots);
 
@@ -33,13 +36,15 @@ class ScreenshotOutput : public machine::FrontEnd {
 
   // The names of the screenshots written under scratch names, not yet committed.
   std::vector<std::string> pendingPaths() const;
-  void commit();
-  void discard();
+  void pendingPaths(std::vector<std::string>& into) const override;
+  void commit() override;
+  void discard() override;
 
  private:
   void writeDue(machine::Nanos before);
   void writeShot(const Screenshot& shot, const machine::Frame& frame);
   void unseen(const Screenshot& shot);
+  void afterTheEnd(const Screenshot& shot, machine::Nanos end);
 
   std::vector<Screenshot> shots_;  // sorted by time
   std::size_t nextShot_ = 0;

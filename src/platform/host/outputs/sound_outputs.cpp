@@ -16,7 +16,11 @@ WavOutput::WavOutput(const std::string& path) : path_(path) {
 }
 
 void WavOutput::collectErrors(std::vector<std::string>& into) const {
-  if (!error_.empty()) into.push_back(error_);
+  CollectFileErrors(error_, writer_.file(), into);
+}
+
+void WavOutput::pendingPaths(std::vector<std::string>& into) const {
+  if (ok() && writer_.isOpen() && !straight()) into.push_back(path_);
 }
 
 void WavOutput::audio(const std::int16_t* samples, std::size_t count) {
@@ -72,7 +76,14 @@ OplCaptureOutput::OplCaptureOutput(machine::Machine& machine, std::string path) 
 }
 
 void OplCaptureOutput::collectErrors(std::vector<std::string>& into) const {
-  if (!error_.empty()) into.push_back(error_);
+  if (capture_)
+    CollectFileErrors(error_, capture_->file(), into);
+  else if (!error_.empty())
+    into.push_back(error_);
+}
+
+void OplCaptureOutput::pendingPaths(std::vector<std::string>& into) const {
+  if (ok() && capture_ && capture_->file().isOpen() && !straight()) into.push_back(path_);
 }
 
 void OplCaptureOutput::finish(machine::Machine& machine) {

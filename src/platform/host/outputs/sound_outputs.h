@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/common/output_port.h"
 #include "platform/host/outputs/opl_capture.h"
 #include "platform/host/outputs/wav_writer.h"
 #include "platform/machine/front_end.h"
@@ -12,7 +13,7 @@ namespace amber::host {
 
 // Writes the run's sound to a WAV file as the machine hands it over; the
 // file takes its name at commit().
-class WavOutput : public machine::FrontEnd {
+class WavOutput : public machine::FrontEnd, public OutputPort {
  public:
   explicit WavOutput(const std::string& path);
   bool wantsAudio() const override { return error_.empty(); }
@@ -24,8 +25,9 @@ class WavOutput : public machine::FrontEnd {
   const std::string& path() const { return path_; }
   // Written straight to a device or pipe: what went there stays.
   bool straight() const { return writer_.straight(); }
-  void commit();
-  void discard() { writer_.discard(); }
+  void pendingPaths(std::vector<std::string>& into) const override;
+  void commit() override;
+  void discard() override { writer_.discard(); }
 
  private:
   std::string path_;
@@ -35,7 +37,7 @@ class WavOutput : public machine::FrontEnd {
 
 // Captures the FM register writes made while the run is being shown, timed
 // from the moment showing began; the file takes its name at commit().
-class OplCaptureOutput : public machine::FrontEnd {
+class OplCaptureOutput : public machine::FrontEnd, public OutputPort {
  public:
   OplCaptureOutput(machine::Machine& machine, std::string path);
   void finish(machine::Machine& machine) override;
@@ -44,8 +46,9 @@ class OplCaptureOutput : public machine::FrontEnd {
   bool ok() const { return error_.empty(); }
   const std::string& path() const { return path_; }
   bool straight() const { return capture_ && capture_->straight(); }
-  void commit();
-  void discard();
+  void pendingPaths(std::vector<std::string>& into) const override;
+  void commit() override;
+  void discard() override;
 
  private:
   std::string path_;

@@ -33,12 +33,12 @@ void TraceFileOutput::flush() {
 }
 
 void TraceFileOutput::failed(int err) {
-  if (error_.empty())
-    error_ = "cannot write " + path_ + ": " + (err != 0 ? std::strerror(err) : "write failed");
   // What follows would be lost as well: stop writing, and keep no half.
   machine_.trace().setSink(nullptr);
   stream_ = nullptr;
-  file_.discard();
+  std::string message;
+  file_.fail(err != 0 ? std::strerror(err) : "write failed", &message);
+  if (error_.empty()) error_ = message;
 }
 
 void TraceFileOutput::finish(machine::Machine& /*machine*/) { flush(); }
@@ -58,7 +58,11 @@ void TraceFileOutput::discard() {
 }
 
 void TraceFileOutput::collectErrors(std::vector<std::string>& into) const {
-  if (!error_.empty()) into.push_back(error_);
+  CollectFileErrors(error_, file_, into);
+}
+
+void TraceFileOutput::pendingPaths(std::vector<std::string>& into) const {
+  if (ok() && file_.isOpen() && !straight()) into.push_back(path_);
 }
 
 }  // namespace amber::host

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/host/common/output_file.h"
+#include "platform/host/common/output_port.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/trace.h"
@@ -14,7 +15,7 @@ namespace amber::host {
 // the run ends, under a scratch name until commit() (see OutputFile). A write
 // that fails (the disk full, ...) stops the writing, throws the file away and
 // is reported with the file's name and the reason.
-class TraceFileOutput : public machine::FrontEnd, private machine::TraceSink {
+class TraceFileOutput : public machine::FrontEnd, public OutputPort, private machine::TraceSink {
  public:
   TraceFileOutput(machine::Machine& machine, std::string path);
   ~TraceFileOutput() override;
@@ -27,9 +28,10 @@ class TraceFileOutput : public machine::FrontEnd, private machine::TraceSink {
   bool ok() const { return error_.empty(); }
   const std::string& path() const { return path_; }
   bool straight() const { return file_.straight(); }
+  void pendingPaths(std::vector<std::string>& into) const override;
   // Gives the finished trace its name; or throws it away.
-  void commit();
-  void discard();
+  void commit() override;
+  void discard() override;
 
  private:
   void write(std::string_view line) override;

@@ -106,7 +106,7 @@ std::vector<std::string> EncoderArguments(const RecordingTarget& target) {
 }  // namespace
 
 std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std::string* error,
-                                                    StopCheck stopCheck) {
+                                                    GiveUpCheck givenUp) {
   std::unique_ptr<RecordingTarget> target = RecordingTarget::Open(path, error);
   if (!target) return nullptr;
   std::string why;
@@ -116,25 +116,25 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std
     return nullptr;
   }
   return std::unique_ptr<VideoRecorder>(
-      new VideoRecorder(std::move(target), std::move(encoder), std::move(stopCheck)));
+      new VideoRecorder(std::move(target), std::move(encoder), std::move(givenUp)));
 }
 
 VideoRecorder::VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder,
-                             StopCheck stopCheck)
+                             GiveUpCheck giveUpCheck)
     : target_(std::move(target)),
       encoder_(std::move(encoder)),
-      stopRequested_(std::move(stopCheck)),
+      givenUp_(std::move(giveUpCheck)),
       pump_(encoder_->stdinFd(), encoder_->fd3()) {
   // Enough to carry the picture through ffmpeg's opening of the sound input
   // and its encoder's delay (a few dozen frames); more would only let the
   // machine run further ahead of the encode.
   pump_.setQueueLimit(kQueueLimit);
   // ffmpeg that has run into an error may stop reading without ending;
-  // look at it whenever a write has waited a while. A stop asked for while
-  // the encoder is not taking its input ends the wait too.
+  // look at it whenever a write has waited a while. A recording given up
+  // while the encoder is not taking its input ends the wait too.
   pump_.setTroubleCheck(
       [this] {
-        if (stopRequested()) return std::string("the run was stopped while the encoder was not taking its input");
+        if (givenUp()) return std::string("the run was stopped while the encoder was not taking its input");
         return encoder_->inTrouble() ? std::string("ffmpeg stopped taking input") : std::string();
       },
       std::chrono::milliseconds(100));
@@ -149,7 +149,7 @@ VideoRecorder::~VideoRecorder() {
 }
 
 void VideoRecorder::collectErrors(std::vector<std::string>& into) const {
-  if (!error_.empty()) into.push_back(error_);
+  CollectFileErrors(error_, target_->file(), into);
 }
 
 bool VideoRecorder::wantsFrame(Nanos /*t*/) const { return !finished_ && ok(); }
@@ -185,7 +185,14 @@ void VideoRecorder::presentFrame(const machine::Frame& frame) {
     ++heldFrames_;
   }
   const RecordingPicture::Change change = picture_.show(frame);
-  if (change == RecordingPicture::Change::None && framesSent_ > 0) return;
+  if (change == RecordingPicture::Change::None && framesSent_ > 0) {
+    // A still keeps both of ffmpeg's inputs moving.
+    if (Ticks(frame.time - origin_) - lastTicks_ >= Ticks(kRepeatStillEvery)) {
+      sendPicture(frame.time, false);
+      ++repeatedFrames_;
+    }
+    return;
+  }
   sendPicture(frame.time, change == RecordingPicture::Change::NewScene || framesSent_ == 0);
 }
 
@@ -242,8 +249,7 @@ void VideoRecorder::finish(machine::Machine& machine) {
     finished_ = true;
     return;
   }
-  if (machine.terminationRequested()) {
-    error_ = "recording " + target_->path() + ": the run was stopped before its end, so no video was kept";
+  if (givenUp()) {
     abandon();
     return;
   }
@@ -269,13 +275,26 @@ void VideoRecorder::finish(machine::Machine& machine) {
   }
   finished_ = true;
   if (!ok()) return;
+  // The pictures first: the encoder may read the last of the sound only
+  // once they have ended.
+  if (!pump_.drainPictures()) {
+    fail(pump_.error());
+    return;
+  }
+  encoder_->closePictureInput();
+  pump_.pictureInputClosed();
   if (!pump_.drain()) {
     fail(pump_.error());
     return;
   }
   encoder_->closeInputs();
   std::string why;
-  const bool exited = encoder_->wait(&why, std::nullopt, stopRequested_, kStopGrace);
+  const bool exited = encoder_->wait(&why, std::nullopt, givenUp_, kStopGrace);
+  // Given up while ffmpeg finished: whatever it made is thrown away.
+  if (givenUp()) {
+    abandon();
+    return;
+  }
   // ffmpeg prints only errors; one that it printed and still ended well
   // after is an error too.
   if (exited && !encoder_->errorOutputTail().empty()) why = "ffmpeg reported: " + encoder_->errorOutputTail();
@@ -287,11 +306,25 @@ void VideoRecorder::finish(machine::Machine& machine) {
   completed_ = true;
 }
 
+void VideoRecorder::pendingPaths(std::vector<std::string>& into) const {
+  if (ok() && !streamed() && !kept_) into.push_back(target_->path());
+}
+
 void VideoRecorder::commit() {
-  if (!completed_ || !ok()) return;
+  if (!ok() || kept_) return;
+  if (!completed_) {
+    error_ = "recording " + target_->path() + ": " +
+             (abandoned_ ? "the recording was given up before it was whole" : "the recording was not finished");
+    abandon();
+    return;
+  }
   completed_ = false;
   std::string why;
-  if (!target_->commit(&why)) error_ = "recording " + target_->path() + ": " + why;
+  if (!target_->commit(&why)) {
+    error_ = "recording " + target_->path() + ": " + why;
+    return;
+  }
+  kept_ = true;
 }
 
 void VideoRecorder::discard() {
@@ -307,15 +340,17 @@ void VideoRecorder::fail(const std::string& why) {
   encoder_->closeInputs();
   std::string encoderSays;
   const bool encoderWell =
-      encoder_->wait(&encoderSays, stopRequested() ? kStopGrace : kEncoderGrace, stopRequested_, kStopGrace);
+      encoder_->wait(&encoderSays, givenUp() ? kStopGrace : kEncoderGrace, givenUp_, kStopGrace);
   // A stop is its own reason: the encoder was only made to go.
-  const bool useOurs = encoderWell || encoderSays.empty() || stopRequested();
+  const bool useOurs = encoderWell || encoderSays.empty() || givenUp();
   error_ = "recording " + target_->path() + ": " + (useOurs ? why : encoderSays);
   target_->discard();
 }
 
 void VideoRecorder::abandon() {
   finished_ = true;
+  abandoned_ = true;
+  completed_ = false;
   encoder_->kill();
   target_->discard();
 }

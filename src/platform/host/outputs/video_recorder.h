@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/common/output_port.h"
 #include "platform/host/outputs/encoder_process.h"
 #include "platform/host/outputs/pipe_pump.h"
 #include "platform/host/outputs/recording_picture.h"
@@ -30,26 +31,31 @@ namespace amber::host {
 //
 // Besides those, the video holds a frame at its start (black, until the
 // first refresh) and the last picture again at its end, so it lasts as long
-// as the run: the held frames.
+// as the run: the held frames. A picture that stays longer than ten seconds
+// of virtual time is sent again every ten seconds: ffmpeg takes its two
+// inputs in the order of their times, so with no new picture it would stop
+// reading the sound, and a still of a few minutes would fill every queue.
 //
 // The sound goes in as the chip made it, 16-bit mono at 49716 Hz, on a
 // second pipe; ffmpeg resamples it for AAC. The recording starts with the
 // first sample the machine hands over and ends at the machine's time when
 // the run finishes.
-class VideoRecorder : public machine::FrontEnd {
+class VideoRecorder : public machine::FrontEnd, public OutputPort {
  public:
   static constexpr int kWidth = RecordingPicture::kWidth;
   static constexpr int kHeight = RecordingPicture::kHeight;
 
-  // Tells whether the host wants the run over (the machine's stop request).
-  using StopCheck = std::function<bool()>;
+  // Tells whether the recording has been given up (the run stopped before
+  // its end, or stopped again while its files were being finished).
+  using GiveUpCheck = std::function<bool()>;
 
   // Checks the target and starts ffmpeg. Null and *error when the name is
-  // unusable or ffmpeg cannot be started. With a stop check, no wait for
-  // the encoder outlasts a stop by more than a second: an encoder that has
-  // not taken its input or ended by then is killed.
+  // unusable or ffmpeg cannot be started. Once `givenUp` says yes, no wait
+  // for the encoder lasts more than a second longer (an encoder that has not
+  // taken its input or ended by then is killed), and finish() abandons the
+  // recording.
   static std::unique_ptr<VideoRecorder> Start(const std::string& path, std::string* error,
-                                              StopCheck stopCheck = {});
+                                              GiveUpCheck givenUp = {});
 
   // A recording not finished is abandoned: ffmpeg stopped, no file left.
   ~VideoRecorder() override;
@@ -58,12 +64,16 @@ class VideoRecorder : public machine::FrontEnd {
   void presentFrame(const machine::Frame& frame) override;
   bool wantsAudio() const override { return true; }
   void audio(const std::int16_t* samples, std::size_t count) override;
-  // Completes the encode, still under its scratch name; a run stopped by the
-  // host (window closed, a stop signal, the display lost) is abandoned instead.
+  // Completes the encode up to the machine's time, still under its scratch
+  // name; a recording given up is abandoned instead (no file, nothing said:
+  // whoever gave it up says so).
   void finish(machine::Machine& machine) override;
   // Gives the completed encode its name; or throws it away.
-  void commit();
-  void discard();
+  void pendingPaths(std::vector<std::string>& into) const override;
+  void commit() override;
+  void discard() override;
+  // Whether commit() put the video in place.
+  bool kept() const { return kept_; }
 
   void collectErrors(std::vector<std::string>& into) const override;
 
@@ -74,14 +84,19 @@ class VideoRecorder : public machine::FrontEnd {
   // Virtual time of the recording's start (its first sample and frame 0),
   // once the first refresh or the end of the run has fixed it.
   machine::Nanos startTime() const { return origin_; }
-  // Frames handed to ffmpeg so far, and how many of those were held frames.
+  // Frames handed to ffmpeg so far, how many of those were held frames, and
+  // how many a still picture sent again.
   std::int64_t framesWritten() const { return framesSent_; }
   std::int64_t heldFrames() const { return heldFrames_; }
+  std::int64_t repeatedFrames() const { return repeatedFrames_; }
+
+  // How long a picture goes without being sent again.
+  static constexpr machine::Nanos kRepeatStillEvery = 10 * machine::kNanosPerSecond;
 
  private:
   VideoRecorder(std::unique_ptr<RecordingTarget> target, std::unique_ptr<EncoderProcess> encoder,
-                StopCheck stopCheck);
-  bool stopRequested() const { return stopRequested_ && stopRequested_(); }
+                GiveUpCheck giveUpCheck);
+  bool givenUp() const { return givenUp_ && givenUp_(); }
 
   void startTimeline(machine::Nanos now);
   // The picture as it stands, shown from virtual time t on.
@@ -92,7 +107,7 @@ class VideoRecorder : public machine::FrontEnd {
 
   std::unique_ptr<RecordingTarget> target_;
   std::unique_ptr<EncoderProcess> encoder_;
-  StopCheck stopRequested_;
+  GiveUpCheck givenUp_;
   PipePump pump_;
 
   // The timeline: the video starts at origin_ (its frame 0 there); the first
@@ -108,10 +123,13 @@ class VideoRecorder : public machine::FrontEnd {
   std::vector<std::uint8_t> soundBytes_;
   std::int64_t framesSent_ = 0;
   std::int64_t heldFrames_ = 0;
+  std::int64_t repeatedFrames_ = 0;
   std::int64_t lastTicks_ = -1;  // the time of the last frame sent, in the picture stream's ticks
 
   bool finished_ = false;
   bool completed_ = false;  // the encode is whole, waiting for commit()
+  bool abandoned_ = false;
+  bool kept_ = false;
   std::string error_;
 };
 

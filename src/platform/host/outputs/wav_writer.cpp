@@ -10,6 +10,8 @@ constexpr std::uint64_t kDataSizeOffset = 40;
 constexpr std::uint64_t kHeaderBytes = 44;
 // The RIFF size fields are 32-bit.
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
+// Both sizes of a header written before the length is known.
+constexpr std::uint32_t kStreamingSize = 0xFFFFFFFFu;
 }  // namespace
 
 void WavWriter::open(const std::string& path, int sampleRate) {
@@ -17,9 +19,11 @@ void WavWriter::open(const std::string& path, int sampleRate) {
   discard();
   file_.open(path);
   samples_ = 0;
+  streaming_ = !file_.seekable();
+  const std::uint32_t unknown = streaming_ ? kStreamingSize : 0;
   const auto rate = static_cast<std::uint32_t>(sampleRate);
   file_.text("RIFF");
-  file_.u32(0);  // filled in by close()
+  file_.u32(unknown);  // filled in by complete()
   file_.text("WAVE");
   file_.text("fmt ");
   file_.u32(16);
@@ -30,12 +34,12 @@ void WavWriter::open(const std::string& path, int sampleRate) {
   file_.u16(2);         // bytes per frame
   file_.u16(16);        // bits per sample
   file_.text("data");
-  file_.u32(0);  // filled in by close()
+  file_.u32(unknown);  // filled in by complete()
 }
 
 void WavWriter::append(const std::int16_t* samples, std::size_t count) {
   if (!file_.isOpen()) throw std::runtime_error("WAV: append to a file that is not open");
-  if ((samples_ + count) * 2 > kMaxDataBytes)
+  if (!streaming_ && (samples_ + count) * 2 > kMaxDataBytes)
     throw std::runtime_error("WAV " + file_.path() + ": the recording exceeds the format's 4 GB limit");
   std::uint8_t block[4096];
   std::size_t done = 0;
@@ -54,6 +58,10 @@ void WavWriter::append(const std::int16_t* samples, std::size_t count) {
 
 void WavWriter::complete() {
   if (!file_.isOpen() || file_.completed()) return;
+  if (streaming_) {
+    file_.complete();
+    return;
+  }
   const auto dataBytes = static_cast<std::uint32_t>(samples_ * 2);
   file_.patchU32(kDataSizeOffset, dataBytes);
   file_.patchU32(kRiffSizeOffset, static_cast<std::uint32_t>(kHeaderBytes - 8 + dataBytes));

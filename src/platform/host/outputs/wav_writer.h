@@ -9,8 +9,10 @@ namespace amber::host {
 
 // A 16-bit PCM mono WAV file, written as the samples come, under a scratch
 // name until it is whole (see OutputFile). The header's sizes are filled in
-// by complete(). Errors throw std::runtime_error with the file's name and the
-// reason.
+// by complete(). Where the output cannot be gone back over (a pipe, a FIFO,
+// a terminal) the header is the streaming one instead: both sizes 0xFFFFFFFF,
+// which readers of a stream (sox, ffmpeg) take as "until the end". Errors
+// throw std::runtime_error with the file's name and the reason.
 class WavWriter {
  public:
   WavWriter() = default;
@@ -34,11 +36,15 @@ class WavWriter {
 
   bool isOpen() const { return file_.isOpen(); }
   bool straight() const { return file_.straight(); }
+  // Written with the streaming header.
+  bool streaming() const { return streaming_; }
+  const OutputFile& file() const { return file_.file(); }
   std::uint64_t sampleCount() const { return samples_; }
 
  private:
   BinaryFile file_;
   std::uint64_t samples_ = 0;
+  bool streaming_ = false;
 };
 
 }  // namespace amber::host
