@@ -133,6 +133,7 @@ TEST_P(LastScreenHold, KeepsTheLastScreenWithoutChangingTheEnd) {
   pc.machine().setFrontEnd(nullptr);
 
   EXPECT_EQ(code, 0);
+  EXPECT_TRUE(rt.programEndedBeforeStop()) << "a stop during the hold cuts short only what is shown";
   const auto exits = pc.trace().eventsOf("exit");
   ASSERT_EQ(exits.size(), 1u);
   EXPECT_EQ(exits[0].integer("code"), 0);

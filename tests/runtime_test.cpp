@@ -126,6 +126,7 @@ TEST(HostTermination, EndsTheRunWithCode255ThroughTheExitChain) {
   });
   EXPECT_EQ(code, 255);
   EXPECT_EQ(handlerRuns, 1);
+  EXPECT_FALSE(t.pc().runtime().programEndedBeforeStop()) << "the stop came before the program's end";
 }
 
 class FileOpen : public ::testing::Test {
