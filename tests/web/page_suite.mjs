@@ -28,6 +28,7 @@ export const pageDir = resolve(process.env.AMBER_WEB_PAGE || join(root, 'build-w
 export const runDir = resolve(process.env.AMBER_RUN_DIR || join(root, 'build/run'));
 
 const kCpuIntervalMs = 4000;
+const kSettleMs = 2500;
 
 function firstDifference(a, b) {
   for (let i = 0; i < a.length; i += 4) {
@@ -207,7 +208,10 @@ export function definePageTests(engine) {
       assert.ok(end.virtualMs >= stop && end.virtualMs < stop + 50, `the run ended at ${end.virtualMs} ms, not just after ${stop} ms`);
       const status = await page.evaluate('amberTest.status()');
       assert.equal(status.exitCode, 0);
-      assert.deepEqual(status.problems, ['amber-horizon: volume: not an option of this page']);
+      // A name the page does not know is passed over with a note, as a
+      // site's decorations of a shared link are: nothing is refused.
+      assert.deepEqual(status.problems, []);
+      assert.deepEqual(status.options.notes, ['volume: not an option of this page, passed over']);
     });
 
     test('a key typed into the page ends the viewer\'s show, as the prompt promises', async (t) => {
@@ -263,11 +267,10 @@ export function definePageTests(engine) {
             { timeoutMs: 15000, what: 'the first picture' });
           const sinceStart = (status.firstFrameOfRunAt ?? status.firstFrameAt) - (status.runStartedAt ?? clicked);
           st.diagnostic(`${engine}, ${stretch.what}: the first picture ${sinceStart.toFixed(0)} ms after the run began`);
-          if (stretch.ends) {
-            await page.waitFor('amberTest.status().ended', { timeoutMs: 20000, what: 'the end of the run' });
-          } else {
-            await sleep(1000);
-          }
+          // Measured once the first seconds' work is done (the program's
+          // compilation in the background, the offline copy's fetches).
+          if (stretch.ends) await page.waitFor('amberTest.status().ended', { timeoutMs: 20000, what: 'the end of the run' });
+          await sleep(kSettleMs);
           const before = await page.evaluate('amberTest.status()');
           const figures = await cpuFigures();
           const after = await page.evaluate('amberTest.status()');
@@ -277,7 +280,8 @@ export function definePageTests(engine) {
             assert.equal(after.ended, false, `the run ended during ${stretch.what}`);
             assert.ok(after.virtualMs > before.virtualMs, 'the page played while it was measured');
           }
-          st.diagnostic(`${engine}, ${stretch.what}${stretch.ends ? '' : ' playing'}: ${figures}`);
+          const loops = after.animating === undefined ? '' : `; the page's loops ${after.animating ? 'running' : 'stopped'}`;
+          st.diagnostic(`${engine}, ${stretch.what}${stretch.ends ? '' : ' playing'}: ${figures}${loops}`);
           if (!stretch.pause) return;
           // Paused through the player's own control, where the page has one.
           const canPause = await page.evaluate("(() => { const b = document.getElementById('play'); return !!b && !b.disabled; })()");
@@ -288,10 +292,10 @@ export function definePageTests(engine) {
           await page.click('#play');
           const paused = await page.waitFor('amberTest.player()?.paused', { timeoutMs: 5000, what: 'the player to pause' });
           assert.ok(paused);
-          await sleep(500);
-          const held = (await page.evaluate('amberTest.status()')).virtualMs;
-          st.diagnostic(`${engine}, ${stretch.what} paused: ${await cpuFigures()}`);
-          assert.equal((await page.evaluate('amberTest.status()')).virtualMs, held, 'virtual time stood still while paused');
+          await sleep(1000);
+          const held = await page.evaluate('amberTest.status()');
+          st.diagnostic(`${engine}, ${stretch.what} paused: ${await cpuFigures()}; the page's loops ${held.animating ? 'running' : 'stopped'}`);
+          assert.equal((await page.evaluate('amberTest.status()')).virtualMs, held.virtualMs, 'virtual time stood still while paused');
         });
       }
     });
