@@ -167,6 +167,12 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
     request.firstStep = firstStep();
     request.lastStep = lastStep();
     outputs_ = ports_.outputs->open(m, rt, DemoSteps(), request);
+    // The files are given up by a stop before the program's end, or by a
+    // second one after it; a single stop after the end lets them finish.
+    outputs_->giveUpWhen([&m, &rt, signalsBefore] {
+      if (!m.terminationRequested()) return false;
+      return !rt.programEndedBeforeStop() || host::StopSignals::received() - signalsBefore >= 2;
+    });
     std::vector<std::string> errors;
     outputs_->collectErrors(errors);
     if (!errors.empty()) {
