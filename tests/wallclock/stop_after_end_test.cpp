@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/private_display.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
 #include "support/watched_child.h"
@@ -66,6 +67,9 @@ TEST_P(StopAroundTheEnd, KeepsWhatTheProgramFinished) {
   args.insert(args.end(), stretch.begin(), stretch.end());
   args.insert(args.end(), {"--trace", run.file("trace.jsonl"), "--wav", run.file("sound.wav"), "--screenshot-at",
                            std::to_string(at) + ":" + gate.path()});
+  // The recording too, where there is an encoder: it ends where the stop came.
+  const bool record = testing::ProgramOnPath("ffmpeg").has_value();
+  if (record) args.insert(args.end(), {"--record", run.file("video.mkv")});
   testing::WatchedChild child(args, run.outputFile());
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitUntil([&] { return child.holdsOpen(gate.path()); })) << "never got to " << at << " ms";
@@ -79,6 +83,7 @@ TEST_P(StopAroundTheEnd, KeepsWhatTheProgramFinished) {
   EXPECT_EQ(result.exitStatus, c.wantCode) << run.output();
   EXPECT_EQ(fs::exists(run.file("sound.wav")), c.filesKept);
   EXPECT_EQ(fs::exists(run.file("trace.jsonl")), c.filesKept);
+  if (record) EXPECT_EQ(fs::exists(run.file("video.mkv")), c.filesKept);
   if (c.filesKept) {
     const auto trace = run.trace("trace.jsonl");
     bool exitEvent = false;
