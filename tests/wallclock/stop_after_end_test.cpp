@@ -83,7 +83,9 @@ TEST_P(StopAroundTheEnd, KeepsWhatTheProgramFinished) {
   EXPECT_EQ(result.exitStatus, c.wantCode) << run.output();
   EXPECT_EQ(fs::exists(run.file("sound.wav")), c.filesKept);
   EXPECT_EQ(fs::exists(run.file("trace.jsonl")), c.filesKept);
-  if (record) EXPECT_EQ(fs::exists(run.file("video.mkv")), c.filesKept);
+  if (record) {
+    EXPECT_EQ(fs::exists(run.file("video.mkv")), c.filesKept);
+  }
   if (c.filesKept) {
     const auto trace = run.trace("trace.jsonl");
     bool exitEvent = false;
