@@ -105,7 +105,9 @@ TEST_P(OutputPlace, IsWrittenOrRefusedAsItAllows) {
   EXPECT_EQ(run.output().find(kFirstNarration) != std::string::npos, c.demoRuns) << run.output();
   // Nothing was made where nothing could be written.
   struct stat st{};
-  if (::stat(place.c_str(), &st) == 0) EXPECT_FALSE(S_ISREG(st.st_mode)) << place;
+  if (::stat(place.c_str(), &st) == 0) {
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << place;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputPlace, ::testing::ValuesIn(kPlaceCases),
