@@ -34,8 +34,11 @@ void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned weightA, i
   const auto wa = static_cast<std::uint16_t>(weightA);
   const auto wb = static_cast<std::uint16_t>(256 - weightA);
   const auto n = static_cast<std::size_t>(count) * 4;
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<std::uint8_t>((pa[i] * wa + pb[i] * wb + 128) >> 8);
+  // In 16 bits: 255 * 256 + 128 still fits.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto sum = static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb + 128);
+    out[i] = static_cast<std::uint8_t>(sum >> 8);
+  }
 }
 
 // Source pixels first..last each `R` output pixels wide.
@@ -93,6 +96,21 @@ void ScaleAxis::finish() {
     const auto i = static_cast<std::size_t>(s);
     if (reachLast_[i] >= 0) continue;
     reachFirst_[i] = reachLast_[i] = s > 0 ? reachLast_[i - 1] : 0;
+  }
+  pairFirst_.clear();
+  pairSecond_.clear();
+  pairWeights_.clear();
+  for (int x = 0; x < output_; ++x) {
+    const int n = taps(x);
+    if (n > 2 || (n == 2 && tapSource(x, 1) != tapSource(x, 0) + 1)) {
+      pairFirst_.clear();
+      pairSecond_.clear();
+      pairWeights_.clear();
+      break;
+    }
+    pairFirst_.push_back(tapSource(x, 0));
+    pairSecond_.push_back(tapSource(x, n - 1));
+    pairWeights_.insert(pairWeights_.end(), 4, static_cast<std::uint16_t>(n == 2 ? tapWeight(x, 0) : 256));
   }
   repeat_ = 0;
   if (source_ > 0 && output_ % source_ == 0) {
@@ -220,6 +238,31 @@ void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* out
     default:
       for (int s = first; s <= last; ++s) std::fill_n(wide + s * axis.repeat(), axis.repeat(), src[s]);
       return;
+  }
+  if (!axis.pairFirst().empty()) {
+    // Each output pixel's two source pixels gathered side by side, then mixed
+    // byte by byte in one pass the compiler can do in vector instructions.
+    const int count = *outLast - *outFirst + 1;
+    firsts_.resize(static_cast<std::size_t>(count));
+    seconds_.resize(static_cast<std::size_t>(count));
+    const int* a = axis.pairFirst().data() + *outFirst;
+    const int* b = axis.pairSecond().data() + *outFirst;
+    for (int i = 0; i < count; ++i) {
+      firsts_[static_cast<std::size_t>(i)] = src[a[i]];
+      seconds_[static_cast<std::size_t>(i)] = src[b[i]];
+    }
+    const auto* pa = reinterpret_cast<const std::uint8_t*>(firsts_.data());
+    const auto* pb = reinterpret_cast<const std::uint8_t*>(seconds_.data());
+    const std::uint16_t* w = axis.pairWeights().data() + static_cast<std::ptrdiff_t>(*outFirst) * 4;
+    auto* out = reinterpret_cast<std::uint8_t*>(wide + *outFirst);
+    // In 16 bits: 255 * 256 + 128 still fits.
+    for (std::size_t i = 0, n = static_cast<std::size_t>(count) * 4; i < n; ++i) {
+      const std::uint16_t wa = w[i];
+      const auto wb = static_cast<std::uint16_t>(256 - wa);
+      const auto sum = static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb + 128);
+      out[i] = static_cast<std::uint8_t>(sum >> 8);
+    }
+    return;
   }
   for (int x = *outFirst; x <= *outLast; ++x) {
     switch (axis.taps(x)) {

@@ -36,6 +36,15 @@ class ScaleAxis {
   // source pixel, output pixel x showing x / repeat; else 0.
   int repeat() const { return repeat_; }
 
+  // Where no output pixel mixes more than two neighbouring source pixels
+  // (any enlargement, and shrinking by less than half), the axis as pairs:
+  // output pixel x is pairFirst()[x] and pairSecond()[x] (the same pixel, or
+  // the next) mixed with pairWeights()[4x .. 4x+3] in 256ths for the first,
+  // one weight for each byte of a 0x00RRGGBB pixel. Empty otherwise.
+  const std::vector<int>& pairFirst() const { return pairFirst_; }
+  const std::vector<int>& pairSecond() const { return pairSecond_; }
+  const std::vector<std::uint16_t>& pairWeights() const { return pairWeights_; }
+
  private:
   void addOutput(const int* sources, const double* weights, int count);
   void finish();
@@ -47,6 +56,8 @@ class ScaleAxis {
   std::vector<int> tapSource_;
   std::vector<std::uint16_t> tapWeight_;
   std::vector<int> reachFirst_, reachLast_;
+  std::vector<int> pairFirst_, pairSecond_;
+  std::vector<std::uint16_t> pairWeights_;
 };
 
 struct ScaledRect {
@@ -99,6 +110,7 @@ class SharpScaler {
   PictureLayout layout_;
   std::vector<std::uint32_t> canvas_;
   std::vector<std::uint32_t> wide_;  // each source row at the output's width
+  std::vector<std::uint32_t> firsts_, seconds_;  // a row's pairs of source pixels, gathered
 };
 
 // Pixels mixed in 256ths: the red and blue lanes, then the green lane, of a
