@@ -273,7 +273,7 @@ const panel = new Panel({ onStart: start });
 
 function modifierBits(e) {
   return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-         (e.getModifierState?.('CapsLock') ? 8 : 0) | (e.getModifierState?.('NumLock') ? 16 : 0);
+         (e.getModifierState?.('CapsLock') ? 8 : 0) | (e.getModifierState?.('NumLock') ? 16 : 0) | (e.metaKey ? 32 : 0);
 }
 
 // Under ?autostart=1 the sound waits for a gesture; the gesture that starts
@@ -284,6 +284,12 @@ function unlocksSound() {
   return true;
 }
 
+// What the program says of a key (amber_key_down).
+const kKeyNotOurs = 0;      // the browser's: it acts on it
+const kKeyPlayer = 2;       // a player key, carried out (1: the PC's)
+const kKeyShowKeys = 3;     // the page shows the keys
+const kKeyFullscreen = 4;   // the page toggles fullscreen
+
 canvas.addEventListener('keydown', (e) => {
   if (e.isComposing || phase !== 'running') return;
   if (unlocksSound()) {
@@ -292,11 +298,15 @@ canvas.addEventListener('keydown', (e) => {
     return;
   }
   const whose = program.keyDown(e.code, modifierBits(e));
-  if (whose !== 0 || keptKeys.has(e.code)) e.preventDefault();
-  if (whose === 2) {
+  if (whose !== kKeyNotOurs || keptKeys.has(e.code)) e.preventDefault();
+  if (whose === kKeyPlayer) {
     wake();
     followState();
     askDraw();
+  } else if (whose === kKeyShowKeys) {
+    panel.toggleKeys();
+  } else if (whose === kKeyFullscreen) {
+    toggleFullscreen();
   }
 });
 canvas.addEventListener('keyup', (e) => { if (keptKeys.has(e.code)) e.preventDefault(); });
@@ -463,17 +473,15 @@ window.amberTest = {
     const p = picture.modePixels();
     return { width: p.width, height: p.height, rgba: base64Of(p.rgba) };
   },
-  // The canvas as it is, in device pixels, RGBA.
-  boxPixels() {
-    const p = picture.boxPixels();
-    return { width: p.width, height: p.height, rgba: base64Of(p.rgba) };
-  },
-  // Shows a picture of the test's own (RGBA, base64) as a refresh would be.
+  // Shows a picture of the test's own (RGBA: base64 or bytes) as a refresh
+  // would be; returns where the canvas is (CSS pixels), the box it fills and
+  // the canvas's own size (device pixels).
   showPicture(width, height, rgba) {
-    picture.show(bytesOf(rgba), width, height);
+    picture.show(typeof rgba === 'string' ? bytesOf(rgba) : rgba, width, height);
     drawnPicture = null;
-    const p = picture.boxPixels();
-    return { width: p.width, height: p.height, cssWidth: canvas.getBoundingClientRect().width, rgba: base64Of(p.rgba) };
+    const r = canvas.getBoundingClientRect();
+    return { rect: { x: r.x, y: r.y, width: r.width, height: r.height }, box: picture.box,
+             canvas: { width: canvas.width, height: canvas.height }, ratio: window.devicePixelRatio };
   },
   player: () => readState(),
   status() {

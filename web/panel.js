@@ -37,6 +37,8 @@ export class Panel {
     this.dismiss.checked = remembered();
     this.dismiss.addEventListener('change', () => remember(this.dismiss.checked));
     this.start.addEventListener('click', () => onStart());
+    this.close = $('panel-close');
+    this.close.addEventListener('click', () => this.hide());
   }
 
   setLength(ms) {
@@ -71,6 +73,14 @@ export class Panel {
 
   hide() {
     this.box.hidden = true;
+    this.box.classList.remove('keys');
+  }
+
+  // The keys, over the picture (F1), or away again.
+  toggleKeys() {
+    const showing = !this.box.hidden && this.box.classList.contains('keys');
+    this.box.classList.toggle('keys', !showing);
+    this.box.hidden = showing;
   }
 
   cannotStart() {

@@ -11,8 +11,11 @@
 // With "whole pixels" chosen the box is the largest whole multiple of 640x480
 // that fits (or the fit, where none does).
 //
-// Only what changed is redone: the rows of the picture that differ from the
-// previous one are put, and only the part of the canvas they reach is drawn.
+// The canvas holds the picture after the whole-number (and averaging) steps;
+// the last, linear step is the browser's own, which shows the canvas at the
+// box's size with linear filtering while it composes the page anyway: no
+// pass of ours goes over the box. Only what changed is redone: the rows of
+// the picture that differ from the previous one are put and scaled.
 
 // How output pixel j of an axis of `to` pixels covers the `from` pixels of
 // the source (from > to): for each j, the first source pixel and the weights
@@ -23,11 +26,13 @@ function areaWeights(from, to) {
   for (let j = 0; j < to; ++j) {
     const a = j * step;
     const b = (j + 1) * step;
-    const first = Math.floor(a);
+    let first = -1;
     const weights = [];
-    for (let k = first; k < b && k < from; ++k) {
+    for (let k = Math.floor(a); k < b && k < from; ++k) {
       const overlap = Math.min(b, k + 1) - Math.max(a, k);
-      if (overlap > 1e-9) weights.push(overlap / step);
+      if (overlap <= 1e-9) continue;  // a rounding sliver at an end
+      if (first < 0) first = k;
+      weights.push(overlap / step);
     }
     spans.push({ first, weights });
   }
@@ -65,16 +70,13 @@ export class Picture {
     this.canvas = canvas;
     this.context = canvas.getContext('2d', { alpha: false });
     this.wholeMultiples = false;
+    this.box = { width: 0, height: 0 };  // device pixels
     this.width = 0;          // the mode's size of the picture shown
     this.height = 0;
     this.pixels = null;      // its RGBA, a copy
-    this.source = null;      // it, at the mode's size, on a canvas
-    this.reduced = null;     // area-averaged in the axes the box is smaller than the mode
-    this.inter = null;       // scaled by whole numbers, nearest
-    this.plan = null;
+    this.plan = null;        // how each axis goes to the box, and the canvases on the way
     this.draws = 0;          // pictures drawn
-    this.rowsPut = 0;        // rows of the picture put onto the source canvas
-    this.context.fillStyle = '#000';
+    this.rowsPut = 0;        // rows of the picture put into the canvases
     this.layout();
     const again = () => this.layout();
     if (typeof ResizeObserver === 'function') new ResizeObserver(again).observe(stage);
@@ -94,7 +96,8 @@ export class Picture {
     this.layout();
   }
 
-  // Sizes the canvas to the box in device pixels and draws the picture afresh.
+  // Sizes the box to the room in device pixels, and draws the picture afresh
+  // when that changed.
   layout() {
     const ratio = window.devicePixelRatio || 1;
     const room = { width: Math.floor(this.stage.clientWidth * ratio), height: Math.floor(this.stage.clientHeight * ratio) };
@@ -104,12 +107,10 @@ export class Picture {
     const cssHeight = `${box.height / ratio}px`;
     if (this.canvas.style.width !== cssWidth) this.canvas.style.width = cssWidth;
     if (this.canvas.style.height !== cssHeight) this.canvas.style.height = cssHeight;
-    if (this.canvas.width === box.width && this.canvas.height === box.height && this.plan) return;
-    this.canvas.width = box.width;
-    this.canvas.height = box.height;
+    if (box.width === this.box.width && box.height === this.box.height) return;
+    this.box = box;
     this.plan = null;
     if (this.pixels) this.redraw(0, this.height - 1);
-    else this.context.fillRect(0, 0, box.width, box.height);
   }
 
   // Shows a picture: `rgba` (any Uint8Array-like view, read at once) of
@@ -145,72 +146,60 @@ export class Picture {
     this.redraw(first, last);
   }
 
+  // The canvases for a mode in a box: the canvas shown is as large as the
+  // whole-number steps make it; where they are by one in both axes the
+  // picture goes straight into it, else through a canvas at the mode's size
+  // (or the averaged size).
+  makePlan() {
+    const x = axisPlan(this.width, this.box.width);
+    const y = axisPlan(this.height, this.box.height);
+    const averaged = x.down || y.down;
+    const scaled = x.n > 1 || y.n > 1;
+    if (this.canvas.width !== x.inter || this.canvas.height !== y.inter) {
+      this.canvas.width = x.inter;
+      this.canvas.height = y.inter;
+    }
+    this.context.imageSmoothingEnabled = false;
+    this.plan = {
+      x,
+      y,
+      averaged: averaged ? new ImageData(x.reduced, y.reduced) : null,
+      // Where the picture (averaged or not) is put before the whole-number step.
+      put: scaled ? canvas2d(x.reduced, y.reduced) : { canvas: this.canvas, context: this.context },
+      scaled,
+    };
+  }
+
   // Redraws what rows first..last of the picture reach.
   redraw(first, last) {
-    const { width, height } = this;
+    if (this.width === 0 || this.box.width === 0) return;
     if (!this.plan) this.makePlan();
-    const { x, y } = this.plan;
-    const box = { width: this.canvas.width, height: this.canvas.height };
-    // 1. The changed rows onto the source canvas.
-    const rows = new ImageData(this.pixels.subarray(first * width * 4, (last + 1) * width * 4), width, last - first + 1);
-    this.source.context.putImageData(rows, 0, first);
-    this.rowsPut += last - first + 1;
-    // Where they land on the reduced picture (rows are only moved by an area
-    // average in y, which spreads a row over at most its neighbours').
-    let from = this.source;
+    const { x, y, put, scaled } = this.plan;
     let top = first;
-    let bottom = last + 1;  // exclusive, in the rows of the stage's output
-    if (x.down || y.down) {
-      if (y.down) { top = 0; bottom = y.reduced; }
-      this.areaAverage(y.down ? 0 : first, y.down ? height - 1 : last);
-      from = this.reduced;
+    let bottom = last + 1;
+    if (this.plan.averaged) {
+      // An average over y spreads a row over its neighbours': all of it then.
+      if (y.down) { top = 0; bottom = y.reduced; first = 0; last = this.height - 1; }
+      this.areaAverage(first, last);
+      put.context.putImageData(this.plan.averaged, 0, 0, 0, top, x.reduced, bottom - top);
+    } else {
+      const rows = new ImageData(this.pixels.subarray(first * this.width * 4, (last + 1) * this.width * 4), this.width, last - first + 1);
+      put.context.putImageData(rows, 0, first);
     }
-    // 2. Whole-number scaling, nearest.
-    let rowsFrom = top * y.n;
-    let rowsTo = bottom * y.n;
-    if (x.n > 1 || y.n > 1) {
-      const c = this.inter.context;
-      c.imageSmoothingEnabled = false;
-      c.drawImage(from.canvas, 0, top, from.canvas.width, bottom - top, 0, rowsFrom, x.inter, rowsTo - rowsFrom);
-      from = this.inter;
+    this.rowsPut += last - first + 1;
+    if (scaled) {
+      this.context.drawImage(put.canvas, 0, top, x.reduced, bottom - top, 0, top * y.n, x.inter, (bottom - top) * y.n);
     }
-    // 3. To the box, linear, over the rows of the box that the changed rows
-    //    reach (one row more each side, for the filter's reach).
-    const c = this.context;
-    const scale = box.height / from.canvas.height;
-    const outTop = Math.max(0, Math.floor((rowsFrom - 1) * scale));
-    const outBottom = Math.min(box.height, Math.ceil((rowsTo + 1) * scale));
-    c.save();
-    c.beginPath();
-    c.rect(0, outTop, box.width, outBottom - outTop);
-    c.clip();
-    const exact = from.canvas.width === box.width && from.canvas.height === box.height;
-    c.imageSmoothingEnabled = !exact;
-    c.imageSmoothingQuality = 'low';
-    c.drawImage(from.canvas, 0, 0, box.width, box.height);
-    c.restore();
     ++this.draws;
   }
 
-  makePlan() {
-    const box = { width: this.canvas.width, height: this.canvas.height };
-    const x = axisPlan(this.width, box.width);
-    const y = axisPlan(this.height, box.height);
-    this.plan = { x, y };
-    this.source = canvas2d(this.width, this.height);
-    this.reduced = x.down || y.down ? canvas2d(x.reduced, y.reduced) : null;
-    if (this.reduced) this.reducedImage = new ImageData(x.reduced, y.reduced);
-    this.inter = x.n > 1 || y.n > 1 ? canvas2d(x.inter, y.inter) : null;
-  }
-
-  // Area-averages rows first..last of the picture into the reduced canvas, in
-  // the axes that go down (each axis on its own: x, then y).
+  // Area-averages rows first..last of the picture into the averaged image,
+  // in the axes that go down (each axis on its own: x, then y).
   areaAverage(first, last) {
     const { x, y } = this.plan;
     const { width, pixels } = this;
     const outWidth = x.reduced;
-    const image = this.reducedImage;
-    const out = image.data;
+    const out = this.plan.averaged.data;
     // x first: rows first..last, into a float row buffer each.
     const rowCount = last - first + 1;
     const wide = new Float32Array(outWidth * rowCount * 3);
@@ -268,18 +257,17 @@ export class Picture {
         out[dst + j * 4 + 3] = 255;
       }
     }
-    const top = y.down ? 0 : first;
-    this.reduced.context.putImageData(image, 0, 0, 0, top, outWidth, outRows);
   }
 
-  // The picture shown, at the mode's size, and the canvas as it is, in device
-  // pixels: RGBA each.
+  // The picture shown, at the mode's size, RGBA.
   modePixels() {
     return { width: this.width, height: this.height, rgba: this.pixels ? new Uint8Array(this.pixels.buffer.slice(0)) : new Uint8Array(0) };
   }
 
-  boxPixels() {
+  // The canvas's own pixels (before the browser's linear step) and the box it
+  // is shown in, in device pixels.
+  canvasPixels() {
     const image = this.context.getImageData(0, 0, this.canvas.width, this.canvas.height);
-    return { width: this.canvas.width, height: this.canvas.height, rgba: new Uint8Array(image.data.buffer) };
+    return { width: this.canvas.width, height: this.canvas.height, box: this.box, rgba: new Uint8Array(image.data.buffer) };
   }
 }
