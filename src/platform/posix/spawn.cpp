@@ -85,8 +85,17 @@ Spawned Spawn(const SpawnRequest& request) {
   }
   const char* program = request.program.empty() ? argv[0] : request.program.c_str();
   pid_t pid = -1;
+#ifdef __EMSCRIPTEN__
+  // A web page starts no programs, and its C library has no search on PATH.
+  if (request.searchPath) {
+    result.error = ENOSYS;
+    return result;
+  }
+  result.error = posix_spawn(&pid, program, &s.actions, &s.attr, argv.data(), env);
+#else
   result.error = request.searchPath ? posix_spawnp(&pid, program, &s.actions, &s.attr, argv.data(), env)
                                     : posix_spawn(&pid, program, &s.actions, &s.attr, argv.data(), env);
+#endif
   if (result.error == 0) result.pid = pid;
   return result;
 }
