@@ -146,6 +146,7 @@ function readState() {
 // runs only while the demo plays.
 function followState() {
   state = readState();
+  if (state && typeof state.seed === 'number') lastSeed = state.seed;
   controls.update(phase, state);
   const playing = phase === 'running' && !(state?.paused);
   speaker.hold(!playing);
@@ -183,7 +184,7 @@ function run(freeToMs) {
   runStartedAt = performance.now();
   firstFrameOfRunAt = null;
   panel.hide();
-  program.run(location.search, freeToMs).then((code) => {
+  program.run(runQuery(), freeToMs).then((code) => {
     exitCode = code;
     phase = 'ended';
     wakeHeld = null;
@@ -193,6 +194,16 @@ function run(freeToMs) {
     say(code === 0 ? 'The demo has ended. Replay plays it again.' : `The run ended (exit code ${code}). Replay plays it again.`);
   });
   followState();
+}
+
+// The address's options; a replay keeps the time of day of the run before
+// (the player's seed), so that it plays the same demo again.
+let lastSeed = null;
+function runQuery() {
+  const params = new URLSearchParams(location.search);
+  if (lastSeed !== null && !params.has('seed')) params.set('seed', String(lastSeed));
+  const query = params.toString();
+  return query ? `?${query}` : '';
 }
 
 function start() {

@@ -19,6 +19,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { gunzipSync } from 'node:zlib';
 
 import { launchChromium } from './chromium.mjs';
+import { measureCpu, formatCpu } from './processes.mjs';
 import { decodePng } from './media.mjs';
 import { servePage } from '../../scripts/serve-web.mjs';
 
@@ -245,6 +246,30 @@ test('under ?autostart=1 the key that starts the sound is not the PC\'s', async 
   assert.equal(s.ended, false, 'the key that unlocked the sound did not reach the PC');
 });
 
+test('on a phone held upright: the picture fills the width, and a tap is the PC\'s "any key" in the picture show', async (t) => {
+  const page = await browser.newPage();
+  t.after(() => page.send('Page.close').catch(() => {}));
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.goto(`${server.url}?seed=${kSeed}&sound=0`);
+  await until(page, 'amberTest.status().loaded', 'the program');
+  const width = await page.evaluate(`document.getElementById('screen').getBoundingClientRect().width`);
+  assert.ok(width >= 388 && width <= 390, `the picture is ${width} CSS px wide on a 390 px screen`);
+  // Into the viewer's first picture: the picture show's step, and its
+  // narration's twelve seconds, then a while.
+  await page.evaluate('amberTest.runTo(80000)');
+  const show = (await page.evaluate('amberTest.player()')).marks.find((m) => m.name === 'PictureShow');
+  let at = show.at + 14000;
+  let r = await page.evaluate(`amberTest.runTo(${at})`);
+  for (let i = 0; i < 10 && `${r.width}x${r.height}` !== '320x200'; ++i) r = await page.evaluate(`amberTest.runTo(${at += 1000})`);
+  assert.equal(`${r.width}x${r.height}`, '320x200', 'the viewer shows a picture');
+  const middle = await page.evaluate(`(() => { const b = document.getElementById('screen').getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; })()`);
+  for (const type of ['touchStart', 'touchEnd'])
+    await page.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x: middle.x, y: middle.y }] });
+  const after = await page.evaluate(`amberTest.runTo(${at + 1000})`);
+  assert.equal(`${after.width}x${after.height}`, '720x400', 'the tap ended the show: text mode again');
+});
+
 // --- Sharp at every size -----------------------------------------------------------
 
 // Each source column (row) lit alone on black must come out, somewhere in the
@@ -441,6 +466,16 @@ test('the bar seeks, pauses and copies a link that lands on the native frame of 
   await until(page, `amberTest.status().framesShown > 0`, 'a picture');
   await sleep(200);
   const shownAt = await page.evaluate('amberTest.player().now');
+  // The title says the step on display.
+  assert.match(await page.evaluate('document.title'), new RegExp(`${state.stepName}.*Amber Horizon III`));
+  // Space on a focused button presses the button (here: play), not the PC's key.
+  await page.evaluate(`document.getElementById('play').focus()`);
+  for (const type of ['keyDown', 'keyUp']) await page.send('Input.dispatchKeyEvent', { type, code: 'Space', key: ' ', windowsVirtualKeyCode: 32 });
+  await until(page, '!amberTest.player().paused', 'Space on the play button');
+  await page.click('#play');
+  await until(page, 'amberTest.player().paused', 'paused again');
+  await page.evaluate(`(() => { const s = document.getElementById('seek'); s.value = '${target}'; s.dispatchEvent(new Event('change')); })()`);
+  await until(page, `Math.abs(amberTest.player().now - ${target}) < 20`, 'the seek back');
   samePicture(`the paused page at ${shownAt} ms`, await page.evaluate('amberTest.canvasPixels()'), nativeShot(Math.round(shownAt)));
 
   await page.click('#copy-link');
@@ -457,39 +492,7 @@ test('the bar seeks, pauses and copies a link that lands on the native frame of 
 
 // --- What it costs (printed, not asserted) --------------------------------------
 
-// CPU time of Chromium's processes (the browser and all its children), in ms.
-function chromiumCpuMs(pid) {
-  const children = new Map();
-  const times = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const parent = Number(fields[1]);
-      times.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  let ticks = 0;
-  const todo = [pid];
-  while (todo.length) {
-    const p = todo.pop();
-    ticks += times.get(p) || 0;
-    todo.push(...(children.get(p) || []));
-  }
-  return ticks * 10;  // USER_HZ is 100 on Linux
-}
-
-async function cpuOver(b, ms) {
-  const a = chromiumCpuMs(b.child.pid);
-  const started = Date.now();
-  await sleep(ms);
-  return ((chromiumCpuMs(b.child.pid) - a) / (Date.now() - started)) * 100;
-}
+const cpuOver = async (b, ms) => formatCpu(await measureCpu(b.pids, ms));
 
 test('what the page costs: CPU while playing, paused and ended; time to the first picture', async (t) => {
   const measured = await launchChromium();
@@ -514,11 +517,11 @@ test('what the page costs: CPU while playing, paused and ended; time to the firs
     lines.push(`from=${step}: first picture ${(s.firstFrameOfRunAt - s.runStartedAt).toFixed(0)} ms after the run began`);
     await page.click('#screen');  // the sound starts
     await sleep(1000);
-    lines.push(`playing ${step}: Chromium ${(await cpuOver(measured, 5000)).toFixed(1)} % of a core`);
+    lines.push(`playing ${step}: Chromium ${await cpuOver(measured, 5000)}`);
     if (step === 'PlasmaScene' && (await page.evaluate('amberTest.player() !== null'))) {
       await page.click('#play');
       await sleep(500);
-      lines.push(`paused: Chromium ${(await cpuOver(measured, 5000)).toFixed(1)} % of a core`);
+      lines.push(`paused: Chromium ${await cpuOver(measured, 5000)}`);
     }
     await close(page);
   }
@@ -526,7 +529,7 @@ test('what the page costs: CPU while playing, paused and ended; time to the firs
     const page = await open(`${server.url}?seed=${kSeed}&to=2&autostart=1`);
     await until(page, 'amberTest.status().ended', 'the end');
     await sleep(500);
-    lines.push(`ended: Chromium ${(await cpuOver(measured, 5000)).toFixed(1)} % of a core`);
+    lines.push(`ended: Chromium ${await cpuOver(measured, 5000)}`);
     await close(page);
   }
   for (const link of [{ name: '9 Mbit/s, 40 ms', latency: 40, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 },
