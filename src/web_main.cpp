@@ -143,6 +143,12 @@ EMSCRIPTEN_KEEPALIVE const char* amber_player_jump_steps(int delta) {
 EMSCRIPTEN_KEEPALIVE const char* amber_player_frame(int direction) {
   return Refusal(gSession ? gSession->stepRefresh(direction) : "");
 }
+// Gives the run up without another to follow (the page is about to start
+// afresh with other options): its way out runs unseen and amber_run returns.
+EMSCRIPTEN_KEEPALIVE const char* amber_player_stop() {
+  if (gSession) gSession->abandon();
+  return Refusal({});
+}
 EMSCRIPTEN_KEEPALIVE const char* amber_player_mute(int muted) {
   if (gSession) gSession->setMuted(muted != 0);
   return Refusal({});

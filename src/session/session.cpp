@@ -205,7 +205,7 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
   machine_ = nullptr;
   runtime_ = nullptr;
   if (ports_.machineChanged) ports_.machineChanged(nullptr);
-  if (m.abandonRequested() && pending_) return {code, true};
+  if (m.abandonRequested()) return {pending_ ? code : 255, true};
 
   if (!options_.to.time || m.now() < *options_.to.time) endedAt_ = m.now();
   // Stops: a stop before the program's end breaks the run off; one after it
@@ -231,6 +231,12 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
 }
 
 // --- The player ---------------------------------------------------------------
+
+void Session::abandon() {
+  pending_.reset();
+  paused_ = false;
+  if (machine_ != nullptr) machine_->requestAbandon();
+}
 
 void Session::setPaused(bool paused) {
   paused_ = paused;

@@ -65,6 +65,10 @@ class Session final : public host::PlayerControl {
   // or the moment sought), and where the last one ended.
   machine::Nanos shownFrom() const { return shownFrom_; }
 
+  // Gives the run in progress up with no other to follow: its way out runs
+  // unseen, and run() returns (255).
+  void abandon();
+
   // What the player may be asked.
   bool paused() const override { return paused_; }
   void setPaused(bool paused) override;
