@@ -29,7 +29,8 @@ struct MessageCase {
   std::vector<const char*> lines;  // the output, line for line, in any order
 };
 
-const char* const kNoDisplay = R"(amber-horizon: no display \(x11: [^;]+; wayland: [^;]+.*)";
+const char* const kNoDisplay =
+    R"(amber-horizon: no display \(x11: [^;]+; wayland: .+\); `--headless --record FILE` renders the demo instead)";
 const char* const kNoGraphics = "Graphics error: Graphics hardware not detected";
 const char* const kNoSound = R"(amber-horizon: no sound: .+)";
 
