@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +61,9 @@ class Viewer : public machine::FrontEnd {
   };
 
   bool wantsFrame(Nanos) const override { return true; }
-  void presentFrame(const machine::Frame& frame) override { shown.push_back({frame.time, PictureHash(frame)}); }
+  void presentFrame(const machine::Frame& frame) override {
+    if (frame.time >= keepFrom && frame.time <= keepUntil) shown.push_back({frame.time, PictureHash(frame)});
+  }
   bool wantsAudio() const override { return true; }
   void audio(const std::int16_t* s, std::size_t count) override { chunk_.insert(chunk_.end(), s, s + count); }
   void reached(machine::Machine& machine, Nanos t) override {
@@ -96,6 +99,10 @@ class Viewer : public machine::FrontEnd {
   }
 
   std::function<void(machine::Machine&, Nanos)> act;
+  // The stretch whose refreshes are kept (hashing every one of a whole run
+  // costs more than the run).
+  Nanos keepFrom = 0;
+  Nanos keepUntil = std::numeric_limits<Nanos>::max();
   std::vector<Shown> shown;
   std::vector<std::int16_t> samples;
   std::int64_t firstSample = 0;
@@ -173,6 +180,8 @@ TEST_F(PlayerSeek, LandsOnTheStraightRunsPictureAndSound) {
   for (const SeekCase& c : kSeekCases) {
     SCOPED_TRACE(c.what);
     Played sought;
+    sought.viewer.keepFrom = c.to - 100 * kMs;
+    sought.viewer.keepUntil = c.to + 2 * machine::kNanosPerSecond;
     bool asked = false;
     Play(sought, Seeded(), [&](session::Session& s, machine::Machine&, Nanos t) {
       if (!asked && t >= c.from) {
@@ -199,7 +208,7 @@ TEST_F(PlayerSeek, LandsOnTheStraightRunsPictureAndSound) {
     for (const auto& s : sought.viewer.shown)
       if (s.time > c.to) after.push_back(s);
     for (const auto& s : straight_->viewer.shown)
-      if (s.time > c.to) straightAfter.push_back(s);
+      if (s.time > c.to && s.time <= sought.viewer.keepUntil) straightAfter.push_back(s);
     ASSERT_EQ(after.size(), straightAfter.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
       ASSERT_EQ(after[i].time, straightAfter[i].time) << i;
@@ -211,6 +220,7 @@ TEST_F(PlayerSeek, LandsOnTheStraightRunsPictureAndSound) {
 TEST_F(PlayerSeek, AJumpToAStepShowsItFromItsStart) {
   const int noise = FindDemoStep("NoiseScene");
   Played jumped;
+  jumped.viewer.keepFrom = 100'000 * kMs;
   bool asked = false;
   Nanos stepStartSeen = 0;
   Play(jumped, Seeded(), [&](session::Session& s, machine::Machine&, Nanos t) {
@@ -234,10 +244,43 @@ TEST_F(PlayerSeek, AJumpToAStepShowsItFromItsStart) {
   EXPECT_EQ(jumped.viewer.pictureAt(firstShown + 500 * kMs), straight_->viewer.pictureAt(firstShown + 500 * kMs));
 }
 
+TEST_F(PlayerSeek, PreviousAndNextStepPassOverTheModeSets) {
+  // Page Up early in the spectrum goes to the text screen before it, not to
+  // the mode set between them; Page Up later in a step goes to its start.
+  struct Case {
+    const char* what;
+    Nanos at;
+    int delta;
+    const char* lands;
+  };
+  const Case cases[] = {
+      {"back from the spectrum's first second", 48'200 * kMs, -1, "FirstTextScreen"},
+      {"back from the spectrum's fourth second", 51'000 * kMs, -1, "SpectrumScene"},
+      {"on from the text screen", 40'000 * kMs, +1, "SpectrumScene"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Played jumped;
+    jumped.viewer.keepUntil = 0;
+    bool asked = false;
+    std::string landed;
+    Play(jumped, Seeded(), [&](session::Session& s, machine::Machine&, Nanos t) {
+      if (!asked && t >= c.at) {
+        asked = true;
+        EXPECT_EQ(s.jumpSteps(c.delta), "");
+      } else if (asked && landed.empty()) {
+        landed = s.timeline().stepName;
+      }
+    });
+    EXPECT_EQ(landed, c.lands);
+  }
+}
+
 TEST_F(PlayerSeek, PausedStepsGoOneRefreshEitherWay) {
   // Paused at 20 s, one refresh forward, then two back: each time the
   // picture on display is the straight run's refresh before or after.
   Played stepped;
+  stepped.viewer.keepUntil = 0;
   int phase = 0;
   std::vector<Nanos> pausedAt;
   Play(stepped, Seeded(), [&](session::Session& s, machine::Machine&, Nanos t) {
@@ -277,6 +320,7 @@ TEST_F(PlayerSeek, AbandoningTheViewersShowPutsItsNameBack) {
   // A seek while the viewer bears its other name: the run given up puts the
   // name back on its way out, before the next run starts.
   Played sought;
+  sought.viewer.keepUntil = 0;
   bool asked = false;
   std::vector<bool> viewerThereAtStart;
   Play(

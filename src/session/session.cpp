@@ -23,6 +23,8 @@ constexpr int kNoStep = 1 << 30;
 // Page Up within this long of a step's start goes to the step before it, as a
 // media player's "previous" does; later, to the start of the step playing.
 constexpr Nanos kPreviousStepGrace = 2 * kSecond;
+// A step shorter than this is a moment between two others (a mode set).
+constexpr Nanos kMomentaryStep = 100 * machine::kNanosPerMilli;
 
 // How far ahead of a seek's target its run starts to be watched: three of
 // the longest refresh periods (59.94 Hz), and some.
@@ -132,13 +134,15 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
   machine::Machine& m = pc.machine();
   runtime::Runtime& rt = pc.runtime();
   current_ = target;
-  shown_ = 0;
   ++runs_;
 
   const int from = target.time ? kNoStep : (target.step > 0 ? target.step : firstStep());
   rt.setStepRange({from, lastStep()});
   if (target.time || from > 1) m.setPresenting(false);
   shownFrom_ = target.time ? *target.time : markTime(from == kNoStep ? 1 : from);
+  // Until the new run shows its first refresh, the timeline stands at the
+  // moment it was asked to go to.
+  shown_ = shownFrom_;
   // Someone sees the picture (a window, a page, a recording, screenshots):
   // the credits stay to be read at the end of the whole program.
   if (const Nanos hold = lastScreenHold(); hold > 0)
@@ -321,6 +325,9 @@ host::PlayerRefusal Session::jumpSteps(int delta) {
   const int current = runtime_ != nullptr ? std::max(runtime_->currentStep(), 1) : firstStep();
   int to = current + delta;
   if (delta < 0 && shown_ - markTime(current) > kPreviousStepGrace) to = current + delta + 1;
+  // Steps of a moment (a mode set) are passed over: a jump to one would only
+  // land at the start of the step after it.
+  while (to != current && to > firstStep() && to < lastStep() && TypicalLength(to) < kMomentaryStep) to += delta;
   if (delta > 0 && to > lastStep()) return "This is the last step";
   return jumpToStep(to);
 }

@@ -91,6 +91,12 @@ int RunProgram(const std::function<void()>& body) {
   rt.noteProgramEnded(!m.terminationRequested());
   // A run that went the whole way: its last words stay to be read.
   if (code == 0 && rt.currentStep() >= rt.stepRange().to && !m.terminationRequested()) HoldLastScreen(rt);
+  // Given up during the hold (a seek back from the credits): the front-ends
+  // stay for the next run, unfinished.
+  if (m.abandonRequested()) {
+    m.setFrontEnd(nullptr);
+    return code;
+  }
   if (m.frontEnd()) m.frontEnd()->finish(m);
   m.trace().flush();
   return code;
