@@ -1,7 +1,7 @@
 #!/bin/bash
 # Pacing of the window front-end, measured on the real program under Xvfb.
 #
-#   bench/window_pacing.sh [--live | --plasma | --noise] [--from STEP] [--to STEP] [--sound]
+#   bench/window_pacing.sh [--live | --plasma | --noise | --paused] [--from STEP] [--to STEP] [--sound]
 #                          [--screen WxH] [--shot SECONDS] [-- extra program options]
 #
 # Runs amber-horizon in its window (default: up to and including the
@@ -17,6 +17,9 @@
 # --plasma and --noise play the plasma or the noise field alone with sound,
 # where every refresh brings a new palette and the whole picture is drawn
 # again (target: <= 4 % of one core).
+# --paused measures the window paused instead: from the star field with
+# sound, `p` pressed once the window shows it, then the program's CPU time
+# over 10 s of the pause (target: <= 0.5 % of one core); the timeline is up.
 # --screen WxH sizes the X screen (default 1280x1024); with
 # `-- --fullscreen` the picture fills it (1366x768: a 1024x768 box).
 # With --sound and no SDL_AUDIODRIVER set, sound goes to SDL's dummy device,
@@ -36,11 +39,13 @@ SHOT=""
 EXTRA=()
 SCREEN=1280x1024
 CPU_TARGET=2
+PAUSED=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --live) FROM=(--from StarField); STEP=SpinningSign; SOUND=""; shift ;;
     --plasma) FROM=(--from PlasmaScene); STEP=PlasmaScene; SOUND=""; CPU_TARGET=4; shift ;;
     --noise) FROM=(--from NoiseScene); STEP=NoiseScene; SOUND=""; CPU_TARGET=4; shift ;;
+    --paused) PAUSED=1; FROM=(--from StarField); STEP=SpinningSign; SOUND=""; CPU_TARGET=0.5; shift ;;
     --screen) SCREEN=$2; shift 2 ;;
     --from) FROM=(--from "$2"); shift 2 ;;
     --to) STEP=$2; shift 2 ;;
@@ -100,6 +105,52 @@ if [ -n "$SHOT" ]; then
 fi
 
 echo "window_pacing: ${COMMAND[*]} (display $DISPLAY, output in $OUT)" >&2
+if [ -n "$PAUSED" ]; then
+  HELPER="$BUILD_DIR/tests/amber_x11_helper"
+  [ -x "$HELPER" ] || { echo "window_pacing: build the X11 helper first ($HELPER)" >&2; exit 2; }
+  exec python3 - "$HELPER" "$CPU_TARGET" "${COMMAND[@]}" <<'PY'
+import os, subprocess, sys, time
+
+helper, cpu_target, command = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
+child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+def title():
+    r = subprocess.run([helper, "title", str(child.pid)], capture_output=True, text=True)
+    return r.stdout.strip() if r.returncode == 0 else ""
+def wait_for(wanted, limit):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline and child.poll() is None:
+        if wanted(title()):
+            return True
+        time.sleep(0.1)
+    return False
+def cpu_seconds():
+    with open(f"/proc/{child.pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+ok = wait_for(lambda t: "StarField" in t, 60)
+if ok:
+    subprocess.run([helper, "key", str(child.pid), "p"], check=True)
+    ok = wait_for(lambda t: "paused at" in t, 10)
+if not ok:
+    print("window_pacing: the window never paused in the star field", file=sys.stderr)
+    child.kill()
+    sys.exit(1)
+time.sleep(1)  # the pause's own start (fade, overlay) is not what is measured
+span = 10.0
+before, start = cpu_seconds(), time.monotonic()
+time.sleep(span)
+used, wall = cpu_seconds() - before, time.monotonic() - start
+still = "paused at" in title()
+subprocess.run([helper, "close", str(child.pid)])
+child.wait()
+share = used / wall * 100.0
+print(f"paused                   {wall:.1f} s, still paused at the end: {still}")
+print(f"CPU while paused         {used:.3f} s user+sys = {share:.2f} % of one core   (target <= {cpu_target:g} %)")
+ok = still and share <= cpu_target
+print("window_pacing:", "PASS" if ok else "FAIL")
+sys.exit(0 if ok else 1)
+PY
+fi
 python3 - "$OUT/trace.jsonl" "$CPU_TARGET" "${COMMAND[@]}" <<'PY'
 import json, os, subprocess, sys, time
 

@@ -30,17 +30,25 @@ class RecordingDevice final : public host::AudioDeviceQueue {
   void clear() override { queue_.clear(); }
   std::size_t queuedBytes() const override { return queue_.size() * sizeof(std::int16_t); }
   void start() override { started = true; }
+  void hold() override { held = true; }
+  void release() override { held = false; }
   std::int64_t nowNanos() const override { return 0; }
 
-  // The device takes n samples (silence when its queue is dry).
+  // The device takes n samples (silence when its queue is dry); held still,
+  // it takes nothing (and is heard as silence).
   void playFor(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
+      if (!started || held) {
+        played.push_back(0);
+        continue;
+      }
       played.push_back(queue_.empty() ? 0 : queue_.front());
       if (!queue_.empty()) queue_.pop_front();
     }
   }
 
   bool started = false;
+  bool held = false;
   std::vector<std::int16_t> played;
 
  private:
@@ -86,8 +94,12 @@ TEST(AudioOut, PauseFadesOutIn5msAndResumeGoesOnWithTheStraightStream) {
   ASSERT_GT(paused.queuedSamples(), 0u);
   paused.pause();
   constexpr std::size_t kPauseLength = 3000;
-  pausedDevice.playFor(kPauseLength);
+  pausedDevice.playFor(kPauseLength / 2);
+  paused.whilePaused();  // the fade has played: the device is held still
+  EXPECT_TRUE(pausedDevice.held);
+  pausedDevice.playFor(kPauseLength / 2);
   paused.resume();
+  EXPECT_FALSE(pausedDevice.held);
   Feed(paused, pausedDevice, 30, 60);
 
   const auto& s = straightDevice.played;

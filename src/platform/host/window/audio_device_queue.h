@@ -19,6 +19,10 @@ class AudioDeviceQueue {
   virtual std::size_t queuedBytes() const = 0;
   // The device starts playing from the queue (it opens paused).
   virtual void start() = 0;
+  // The device's own thread held still, taking nothing and waking for
+  // nothing, and let go again (what it plays meanwhile is silence or nothing).
+  virtual void hold() = 0;
+  virtual void release() = 0;
   // The host's monotonic clock, in nanoseconds.
   virtual std::int64_t nowNanos() const = 0;
 };

@@ -64,6 +64,8 @@ void AudioOut::openOn(AudioDeviceQueue& device, int sampleRate, int deviceBuffer
 }
 
 void AudioOut::close() {
+  // The device's thread must be free to end.
+  if (queue_ != nullptr) letGo();
   queue_ = nullptr;
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
@@ -85,6 +87,11 @@ bool AudioOut::SdlQueue::queue(const std::int16_t* samples, std::size_t count) {
 void AudioOut::SdlQueue::clear() { SDL_ClearQueuedAudio(device_); }
 std::size_t AudioOut::SdlQueue::queuedBytes() const { return SDL_GetQueuedAudioSize(device_); }
 void AudioOut::SdlQueue::start() { SDL_PauseAudioDevice(device_, 0); }
+// The device's thread takes the device's lock for every period it plays;
+// holding it keeps the thread waiting there (SDL's queue calls from this
+// thread take the same lock, which is recursive).
+void AudioOut::SdlQueue::hold() { SDL_LockAudioDevice(device_); }
+void AudioOut::SdlQueue::release() { SDL_UnlockAudioDevice(device_); }
 std::int64_t AudioOut::SdlQueue::nowNanos() const { return WallNanos(); }
 
 std::size_t AudioOut::queuedSamples() const {
@@ -213,9 +220,22 @@ void AudioOut::pause() {
   if (!faded_.empty()) queue_->queue(faded_.data(), faded_.size());
 }
 
+void AudioOut::whilePaused() {
+  if (queue_ == nullptr || !paused_ || heldStill_ || !started_ || queuedSamples() > 0) return;
+  queue_->hold();
+  heldStill_ = true;
+}
+
+void AudioOut::letGo() {
+  if (!heldStill_) return;
+  heldStill_ = false;
+  queue_->release();
+}
+
 void AudioOut::resume() {
   if (queue_ == nullptr || !paused_) return;
   paused_ = false;
+  letGo();
   queue_->clear();
   if (!held_.empty()) queueStream(held_.data(), held_.size());
   held_.clear();
@@ -237,6 +257,7 @@ void AudioOut::setMuted(bool muted) {
 void AudioOut::restart() {
   if (queue_ == nullptr) return;
   queue_->clear();
+  letGo();
   started_ = false;
   paused_ = false;
   held_.clear();

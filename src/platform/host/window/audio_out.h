@@ -60,6 +60,9 @@ class AudioOut {
   void drain(int maxMillis);
 
   void pause();
+  // While paused, now and then: once the fade has played, the device is held
+  // still, so that it does not keep waking to play silence.
+  void whilePaused();
   void resume();
   bool paused() const { return paused_; }
   void setMuted(bool muted);
@@ -90,6 +93,8 @@ class AudioOut {
     void clear() override;
     std::size_t queuedBytes() const override;
     void start() override;
+    void hold() override;
+    void release() override;
     std::int64_t nowNanos() const override;
 
    private:
@@ -102,6 +107,8 @@ class AudioOut {
   bool queueStream(const std::int16_t* samples, std::size_t count);
   // Takes back from the device what it has not taken yet.
   std::vector<std::int16_t> takeBackUnplayed();
+  // The device let go after whilePaused() held it.
+  void letGo();
   void applyGain(std::int16_t* samples, std::size_t count);
   void startEstimate();
   double speedFor(std::size_t queued);
@@ -132,6 +139,7 @@ class AudioOut {
   std::vector<std::int16_t> held_;  // the unplayed samples while paused
   std::vector<std::int16_t> faded_;
   bool paused_ = false;
+  bool heldStill_ = false;  // the device held still while paused
   std::size_t fade_ = 0;
   double gain_ = 1.0;
   double targetGain_ = 1.0;

@@ -293,6 +293,7 @@ void WindowFrontEnd::holdWhilePaused(machine::Machine& machine, machine::Nanos t
   audio_.pause();
   machine.traceEvent("pause", {{"paused", true}, {"at", MillisSince(pacer_.origin(), WallNanos())}});
   while (player_->paused() && !machine.endRequested() && !closing_) {
+    audio_.whilePaused();
     const bool overlayChanged = updateOverlay();
     if (redrawsDue_ > 0) redrawNow();
     else if (overlayChanged) video_.presenter()->present();
