@@ -11,7 +11,9 @@
 #   - presentation lateness, p50/p99/max    (target: p99 <= 2 ms; negative:
 #     the picture was there before it was due, as presents start ahead by
 #     what they take)
-#   - CPU time of the program               (target: <= 2 % of one core)
+#   - CPU time of the program while it shows the picture, from where it
+#     stops running flat out through what --from passes unseen
+#                                           (target: <= 2 % of one core)
 # --live is the live window's measure: 30 s from the star field (--from
 # StarField --to SpinningSign) with sound.
 # --plasma and --noise play the plasma or the noise field alone with sound,
@@ -155,11 +157,38 @@ python3 - "$OUT/trace.jsonl" "$CPU_TARGET" "${COMMAND[@]}" <<'PY'
 import json, os, subprocess, sys, time
 
 trace_path, cpu_target, command = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
+# The child's processor time, sampled as it runs: a run with --from first
+# runs the stretch before it unseen, flat out, and that is not the window's
+# cost. What is shown starts where the program stops using a whole core.
+import threading
+samples = []
+def sample(pid):
+    tick = os.sysconf("SC_CLK_TCK")
+    while True:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            return
+        if fields[0] == "Z":
+            return
+        samples.append((time.monotonic(), (int(fields[11]) + int(fields[12])) / tick))
+        time.sleep(0.01)
 start = time.monotonic()
 child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+sampler = threading.Thread(target=sample, args=(child.pid,), daemon=True)
+sampler.start()
 _, status, usage = os.wait4(child.pid, 0)
 wall = time.monotonic() - start
 code = os.waitstatus_to_exitcode(status)
+shown_from = start
+for i, (t, c) in enumerate(samples):
+    later = [s for s in samples[i:] if s[0] >= t + 0.2]
+    if later and (later[0][1] - c) / (later[0][0] - t) < 0.5:
+        shown_from, cpu_before = t, c
+        break
+else:
+    cpu_before = 0.0
 
 presents, end_t, reanchors, window = [], None, 0, {}
 with open(trace_path) as f:
@@ -197,8 +226,11 @@ if window:
     sound = "silent" if not window.get("sound") else \
         f"{window.get('audio_underruns')} underruns, {window.get('audio_dropped')} samples dropped"
     print(f"presenter, sound         {window.get('presenter')}; {sound}")
-print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core   (target <= {cpu_target:g} %)")
-ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and cpu_share <= cpu_target
+shown_wall = wall - (shown_from - start)
+shown_share = (cpu - cpu_before) / shown_wall * 100.0 if shown_wall > 0 else cpu_share
+print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core over the whole process")
+print(f"CPU while shown          {cpu - cpu_before:.3f} s over {shown_wall:.3f} s = {shown_share:.2f} % of one core   (target <= {cpu_target:g} %)")
+ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and shown_share <= cpu_target
 print("window_pacing:", "PASS" if ok else "FAIL")
 sys.exit(0 if ok else 1)
 PY
