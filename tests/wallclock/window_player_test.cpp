@@ -19,6 +19,7 @@
 
 #include "platform/host/common/frame_to_rgb.h"
 #include "support/file_bytes.h"
+#include "support/media_probe.h"
 #include "support/png_file.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
@@ -69,9 +70,9 @@ class WindowPlayer : public ::testing::Test {
     run_.emplace("window-player");
   }
 
-  void start(std::vector<std::string> extra = {}) {
+  void start(std::vector<std::string> extra = {}, const std::string& to = "ModemAdvert") {
     std::vector<std::string> args = {run_->program(), "--seed", "7", "--no-sound", "--scale", "1",
-                                     "--from", "SpectrumScene", "--to", "ModemAdvert"};
+                                     "--from", "SpectrumScene", "--to", to};
     args.insert(args.end(), extra.begin(), extra.end());
     child_ = std::make_unique<testing::WatchedChild>(args, run_->outputFile());
     ASSERT_TRUE(child_->started());
@@ -130,6 +131,16 @@ class WindowPlayer : public ::testing::Test {
       return run_->output().find(name) != std::string::npos && fs::exists(path);
     })) << run_->output();
     return testing::ReadPng(path);
+  }
+  // Pixels of the timeline's played part (amber) at or below row y0.
+  static int Amber(const RgbImage& image, int y0) {
+    int count = 0;
+    for (int y = y0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const auto c = image.at(x, y);
+        count += c[0] == 0xFF && c[1] == 0xA8 && c[2] == 0x20;
+      }
+    return count;
   }
   RgbImage grab() {
     const std::string path = run_->path().string() + ".grab.ppm";
@@ -212,21 +223,12 @@ TEST_F(WindowPlayer, TheOverlayIsInTheWindowNotInTheScreenshotAndAClickSeeks) {
   // Above the timeline the window shows the picture as saved; across the
   // bottom the timeline covers it, in the window only. Its played part is
   // amber, a colour the spectrum scene never shows.
-  const auto amber = [](const RgbImage& image, int y0) {
-    int count = 0;
-    for (int y = y0; y < image.height; ++y)
-      for (int x = 0; x < image.width; ++x) {
-        const auto c = image.at(x, y);
-        count += c[0] == 0xFF && c[1] == 0xA8 && c[2] == 0x20;
-      }
-    return count;
-  };
   int differing = 0;
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 640; ++x) differing += window.at(x, y) != shot.at(x, y);
   EXPECT_EQ(differing, 0) << "the window's picture above the timeline is not the screenshot's";
-  EXPECT_GT(amber(window, 400), 100) << "no timeline in the window";
-  EXPECT_EQ(amber(shot, 0), 0) << "the timeline is in the screenshot";
+  EXPECT_GT(Amber(window, 400), 100) << "no timeline in the window";
+  EXPECT_EQ(Amber(shot, 0), 0) << "the timeline is in the screenshot";
 
   // A click on the timeline's far left: back to the start of the stretch, paused.
   ASSERT_EQ(helper({"click", std::to_string(child_->pid()), "9", "466"}), 0) << testing::FileBytes(helperOutput());
@@ -256,6 +258,41 @@ TEST_F(WindowPlayer, WhileFilesAreWrittenSeekingIsOffAndPauseStays) {
   EXPECT_GT(notice, 50) << "no notice in the overlay";
   key("p");
   ASSERT_TRUE(waitForTitle([](const std::string& t) { return !PausedAt(t).has_value(); })) << title();
+}
+
+TEST_F(WindowPlayer, ARecordingBesideTheWindowHasNoTimelineInIt) {
+  const std::string recording = run_->file("beside.mkv");
+  start({"--record", recording}, "SpectrumScene");
+  key("p");
+  ASSERT_TRUE(waitForPauseMovedFrom(std::nullopt).has_value()) << title();
+  EXPECT_GT(Amber(grab(), 400), 100) << "no timeline in the paused window";
+  key("p");
+  ASSERT_TRUE(waitForTitle([](const std::string& t) { return !PausedAt(t).has_value(); })) << title();
+  // The mouse over the window brings the timeline up while the run plays.
+  bool shownPlaying = false;
+  for (int attempt = 0; attempt < 5 && !shownPlaying; ++attempt) {
+    ASSERT_EQ(helper({"click", std::to_string(child_->pid()), "320", "100"}), 0) << testing::FileBytes(helperOutput());
+    shownPlaying = Amber(grab(), 400) > 100;
+  }
+  EXPECT_TRUE(shownPlaying) << "the timeline did not come up for the mouse";
+  const auto result = child_->waitForEnd(std::chrono::seconds(120));
+  ASSERT_TRUE(result.ended);
+  ASSERT_EQ(result.exitStatus, 0) << run_->output();
+
+  // The bottom of every tenth of a second of the recording (1280x960: the
+  // window's bottom 46 rows are its last 92), in RGB.
+  const std::string raw = run_->file("bottom.rgb");
+  const testing::ToolRun decoded =
+      testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", recording, "-map", "0:v:0", "-vf",
+                        "fps=10,crop=1280:120:0:840,format=rgb24", "-f", "rawvideo", raw});
+  ASSERT_EQ(decoded.status, 0) << decoded.output;
+  const std::vector<std::uint8_t> all = testing::ReadAll(raw);
+  const std::size_t frameBytes = 1280u * 120u * 3u;
+  ASSERT_GE(all.size() / frameBytes, 30u) << "the recording is shorter than the stretch";
+  int amberish = 0;
+  for (std::size_t i = 0; i + 2 < all.size(); i += 3)
+    amberish += all[i] > 225 && all[i + 1] > 140 && all[i + 1] < 200 && all[i + 2] < 90;
+  EXPECT_EQ(amberish, 0) << "the timeline is in the recording";
 }
 
 }  // namespace
