@@ -19,7 +19,10 @@ cd "$(dirname "$0")/.."
 AMBER_START_DIR=$START_DIR
 export AMBER_START_DIR
 scripts/build.sh run-dir
-RUN_DIR="$(pwd)/${BUILD_DIR:-build}/run"
+case ${BUILD_DIR:-build} in
+  /*) RUN_DIR="$BUILD_DIR/run" ;;
+  *) RUN_DIR="$(pwd)/${BUILD_DIR:-build}/run" ;;
+esac
 cd "$RUN_DIR"
 # The interlude runs its commands through the interpreter COMSPEC names; ours
 # stands in when the user has none.

@@ -185,22 +185,28 @@ TEST_P(PlayScriptArguments, OutputNamesAreTheUsersAndOnlyWhatPlayingNeedsIsBuilt
   fs::create_directories(dir.path() / "user" / "sub");
   testing::ScopedEnv report("AMBER_FAKE_REPORT", (dir.path() / "report.txt").string());
   testing::ScopedEnv build("AMBER_FAKE_BUILD", (dir.path() / "build.txt").string());
-  testing::ScopedEnv buildDir("BUILD_DIR", std::nullopt);
   testing::ScopedEnv display("DISPLAY", ":0");  // a window run: the arguments go through as they are
+  WriteScript(tree / "other-build" / "run" / "amber-horizon", kFakeProgram);
 
-  const fs::path userDir = fs::canonical(dir.path() / "user");
-  fs::current_path(userDir);
-  std::vector<std::string> args = {(tree / "scripts" / "play.sh").string()};
-  args.insert(args.end(), c.typed.begin(), c.typed.end());
-  const testing::ChildResult ran = testing::RunChild(args, (dir.path() / "said.txt").string());
-  fs::current_path(dir.path());
-  ASSERT_EQ(ran.exitStatus, 0) << testing::FileBytes(dir.path() / "said.txt");
-  EXPECT_EQ(Lines(testing::FileBytes(dir.path() / "build.txt")), (std::vector<std::string>{"", "run-dir"}))
-      << "the run directory's target builds the program, its viewer, interpreter and data";
-  const Report r = ReadReport(dir.path() / "report.txt");
-  EXPECT_EQ(r.ranIn, fs::canonical(tree / "build" / "run").string());
-  EXPECT_EQ(r.startDir, userDir.string());
-  EXPECT_EQ(r.args, Given(c, userDir.string()));
+  // The build directory as the default, and named by an absolute path.
+  for (const std::string& buildDir : {std::string(), (tree / "other-build").string()}) {
+    SCOPED_TRACE(buildDir);
+    testing::ScopedEnv buildDirEnv("BUILD_DIR", buildDir.empty() ? std::nullopt : std::optional(buildDir));
+    const fs::path userDir = fs::canonical(dir.path() / "user");
+    fs::current_path(userDir);
+    std::vector<std::string> args = {(tree / "scripts" / "play.sh").string()};
+    args.insert(args.end(), c.typed.begin(), c.typed.end());
+    const testing::ChildResult ran = testing::RunChild(args, (dir.path() / "said.txt").string());
+    fs::current_path(dir.path());
+    ASSERT_EQ(ran.exitStatus, 0) << testing::FileBytes(dir.path() / "said.txt");
+    EXPECT_EQ(Lines(testing::FileBytes(dir.path() / "build.txt")), (std::vector<std::string>{buildDir, "run-dir"}))
+        << "the run directory's target builds the program, its viewer, interpreter and data";
+    const Report r = ReadReport(dir.path() / "report.txt");
+    EXPECT_EQ(r.ranIn, fs::canonical(tree / (buildDir.empty() ? "build" : "other-build") / "run").string());
+    EXPECT_EQ(r.startDir, userDir.string());
+    EXPECT_EQ(r.args, Given(c, userDir.string()));
+    fs::remove(dir.path() / "report.txt");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayScriptArguments, ::testing::ValuesIn(kArgumentCases),
