@@ -13,7 +13,7 @@
 // virtual time and gives back the picture on display then and the sound made
 // since the previous call; see the end of this file for the rest.
 import { Picture } from './picture.js';
-import { Speaker } from './sound.js';
+import { Speaker, kInsecure } from './sound.js';
 import { Program } from './program.js';
 import { Controls, clock } from './controls.js';
 import { Panel } from './panel.js';
@@ -39,6 +39,7 @@ let wakeHeld = null;     // resumes a run that holds (paused, or a free run's ta
 let onHeld = null;       // the test hook waiting for the hold
 let drawPending = false; // an animation frame is asked for
 let drawnPicture = null; // the picture (generation) the canvas shows
+let drawnTimeMs = null;  // and the virtual time of its refresh
 let framesDrawn = 0;
 let firstFrameAt = null; // performance.now() when the first picture was drawn
 let runStartedAt = null; // performance.now() when the latest run began
@@ -124,6 +125,7 @@ function drawShown() {
   const shown = program.shown();
   if (!shown || shown.picture === drawnPicture) return;
   drawnPicture = shown.picture;
+  drawnTimeMs = shown.timeMs;
   picture.show(shown.rgba, shown.width, shown.height);
   ++framesDrawn;
   const now = performance.now();
@@ -352,7 +354,7 @@ async function load() {
     return;
   }
   if (!window.isSecureContext) {
-    failures.say('Sound and offline play need https or localhost: this page came over plain http from another machine. The demo plays, in silence; serve it over https, or open it on the machine that serves it.');
+    failures.say(kInsecure);
   }
   let createAmberHorizon;
   try {
@@ -409,6 +411,12 @@ async function load() {
 // first picture waits for.
 function offerOffline() {
   if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+  // A page already kept offline gets a newer build's worker in the
+  // background: the next visit has the newer page.
+  const hadWorker = navigator.serviceWorker.controller !== null;
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    if (hadWorker) say('A newer version of this page is ready: reload to use it.');
+  });
   navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`no offline copy: ${e.message}`));
 }
 
@@ -506,6 +514,8 @@ window.amberTest = {
       virtualMs: program ? program.virtualMs() : 0,
       framesShown: program ? program.shownCount() : 0,
       framesDrawn,
+      drawnTimeMs,
+      shownTimeMs: program ? program.call('amber_shown_time_ms') : null,
       picturesDrawn: picture.draws,
       rowsPut: picture.rowsPut,
       firstFrameAt,

@@ -10,6 +10,10 @@
 export const kChipRate = 49716;
 const kNoWordWithinMs = 1000;
 
+// Browsers give a page served over plain http from another machine neither
+// an AudioWorklet nor a service worker.
+export const kInsecure = 'Sound and offline play need https or localhost: this page came over plain http from another machine. The demo plays, in silence; serve it over https, or open it on the machine that serves it.';
+
 export class Speaker {
   constructor({ onProblem = () => {}, onReport = () => {} } = {}) {
     this.onProblem = onProblem;
@@ -28,9 +32,7 @@ export class Speaker {
   // Whether this browser can play the sound here at all, and if not why.
   static problem() {
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (!window.isSecureContext) {
-      return 'Sound and offline play need https or localhost: this page was served over plain http from another machine, so the browser gives it no sound. The demo plays in silence.';
-    }
+    if (!window.isSecureContext) return kInsecure;
     if (typeof Context !== 'function') return 'This browser has no Web Audio: the demo plays in silence.';
     if (typeof AudioWorkletNode !== 'function' || !('audioWorklet' in Context.prototype)) {
       return 'This browser cannot play the sound here (it has no AudioWorklet): the demo plays in silence. A current Firefox, Chrome or Safari plays it with sound.';

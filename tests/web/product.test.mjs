@@ -148,7 +148,7 @@ test('said in words on the page: options the program refuses, before anything ru
   const page = await openPage(t, `${server.url}?seed=${kSeed}&from=PlasmaScene&to=SpinningSign&tracking=abc`);
   await until(page, 'amberTest.status().loaded || amberTest.status().failures.length', 'the program');
   const panel = await page.evaluate(`document.getElementById('panel').textContent`);
-  assert.match(panel, /from/i, 'the range is said to be empty');
+  assert.match(panel, /PlasmaScene.*SpinningSign|SpinningSign.*PlasmaScene/, 'the range is said to be empty');
   assert.match(panel, /tracking/, 'the unknown name is noted');
   assert.equal(await page.evaluate(`document.getElementById('start').disabled`), true, 'an empty range is not started');
   assert.equal((await page.evaluate('amberTest.status()')).runs, 0, 'nothing ran');
@@ -345,6 +345,13 @@ test('sharp at every size: no source column or row of any mode is lost', async (
       assert.equal(box.width * 3, box.height * 4, `the box ${box.width}x${box.height} is 4:3`);
     }
   }
+  // Whole pixels asked for in the address: the largest whole multiple of 640x480.
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 1920, height: 1080, deviceScaleFactor: 1, mobile: false });
+  await page.goto(`${server.url}?seed=${kSeed}&integer=1`);
+  await until(page, 'amberTest.status().loaded', 'the program');
+  const whole = await page.evaluate(`({ shown: amberTest.showPicture(2, 2, new Uint8Array(16)), checked: document.getElementById('integer').checked })`);
+  assert.deepEqual(whole.shown.box, { width: 1280, height: 960 }, 'integer=1 keeps to whole multiples');
+  assert.equal(whole.checked, true, 'the bar says so');
   await page.send('Emulation.clearDeviceMetricsOverride');
   for (const r of rows) t.diagnostic(r);
 });
@@ -461,22 +468,16 @@ test('the bar seeks, pauses and copies a link that lands on the native frame of 
   await until(page, 'amberTest.player().paused', 'the pause');
   const target = 61500;
   await page.evaluate(`(() => { const s = document.getElementById('seek'); s.value = '${target}'; s.dispatchEvent(new Event('change')); })()`);
-  const state = await until(page, `(() => { const s = amberTest.player(); return Math.abs(s.now - ${target}) < 20 ? s : null; })()`, 'the seek');
-  assert.equal(state.paused, true, 'still paused after the seek');
+  // The seek lands at its moment, still paused.
+  const state = await until(page, `(() => { const s = amberTest.player(); return Math.abs(s.now - ${target}) < 20 && s.paused ? s : null; })()`, 'the seek, paused');
   await until(page, `amberTest.status().framesShown > 0`, 'a picture');
   await sleep(200);
+  const drawn = await until(page, `(() => { const s = amberTest.status(); return s.drawnTimeMs === s.shownTimeMs && s.drawnTimeMs; })()`, 'the picture on display drawn');
   const shownAt = await page.evaluate('amberTest.player().now');
   // The title says the step on display.
   assert.match(await page.evaluate('document.title'), new RegExp(`${state.stepName}.*Amber Horizon III`));
-  // Space on a focused button presses the button (here: play), not the PC's key.
-  await page.evaluate(`document.getElementById('play').focus()`);
-  for (const type of ['keyDown', 'keyUp']) await page.send('Input.dispatchKeyEvent', { type, code: 'Space', key: ' ', windowsVirtualKeyCode: 32 });
-  await until(page, '!amberTest.player().paused', 'Space on the play button');
-  await page.click('#play');
-  await until(page, 'amberTest.player().paused', 'paused again');
-  await page.evaluate(`(() => { const s = document.getElementById('seek'); s.value = '${target}'; s.dispatchEvent(new Event('change')); })()`);
-  await until(page, `Math.abs(amberTest.player().now - ${target}) < 20`, 'the seek back');
-  samePicture(`the paused page at ${shownAt} ms`, await page.evaluate('amberTest.canvasPixels()'), nativeShot(Math.round(shownAt)));
+  assert.ok(Math.abs(drawn - shownAt) < 1, `the player is at ${shownAt} ms, the picture drawn of ${drawn} ms`);
+  samePicture(`the paused page at ${drawn} ms`, await page.evaluate('amberTest.canvasPixels()'), nativeShot(Math.ceil(drawn)));
 
   await page.click('#copy-link');
   const link = await until(page, 'amberTest.status().lastLink', 'the link');
@@ -487,6 +488,11 @@ test('the bar seeks, pauses and copies a link that lands on the native frame of 
   const other = await openPage(t, link);
   const r = await other.evaluate(`amberTest.runTo(${at})`);
   samePicture(`the copied link at ${at} ms`, r, nativeShot(at));
+
+  // Space on a focused button presses the button (here: play), not the PC's key.
+  await page.evaluate(`document.getElementById('play').focus()`);
+  for (const type of ['keyDown', 'keyUp']) await page.send('Input.dispatchKeyEvent', { type, code: 'Space', key: ' ', windowsVirtualKeyCode: 32 });
+  await until(page, '!amberTest.player().paused', 'Space on the play button');
   t.diagnostic(`link ${link}`);
 });
 
