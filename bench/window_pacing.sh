@@ -11,9 +11,8 @@
 #   - presentation lateness, p50/p99/max    (target: p99 <= 2 ms; negative:
 #     the picture was there before it was due, as presents start ahead by
 #     what they take)
-#   - CPU time of the program while it shows the picture, from where it
-#     stops running flat out through what --from passes unseen
-#                                           (target: <= 2 % of one core)
+#   - CPU time of the program over the presents' span (what --from passes
+#     unseen, flat out, left out)             (target: <= 2 % of one core)
 # --live is the live window's measure: 30 s from the star field (--from
 # StarField --to SpinningSign) with sound.
 # --plasma and --noise play the plasma or the noise field alone with sound,
@@ -159,7 +158,8 @@ import json, os, subprocess, sys, time
 trace_path, cpu_target, command = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
 # The child's processor time, sampled as it runs: a run with --from first
 # runs the stretch before it unseen, flat out, and that is not the window's
-# cost. What is shown starts where the program stops using a whole core.
+# cost. The goal is measured over the presents' own span, taken to end where
+# the process does.
 import threading
 samples = []
 def sample(pid):
@@ -181,14 +181,6 @@ sampler.start()
 _, status, usage = os.wait4(child.pid, 0)
 wall = time.monotonic() - start
 code = os.waitstatus_to_exitcode(status)
-shown_from = start
-for i, (t, c) in enumerate(samples):
-    later = [s for s in samples[i:] if s[0] >= t + 0.2]
-    if later and (later[0][1] - c) / (later[0][0] - t) < 0.5:
-        shown_from, cpu_before = t, c
-        break
-else:
-    cpu_before = 0.0
 
 presents, end_t, reanchors, window = [], None, 0, {}
 with open(trace_path) as f:
@@ -226,8 +218,10 @@ if window:
     sound = "silent" if not window.get("sound") else \
         f"{window.get('audio_underruns')} underruns, {window.get('audio_dropped')} samples dropped"
     print(f"presenter, sound         {window.get('presenter')}; {sound}")
-shown_wall = wall - (shown_from - start)
-shown_share = (cpu - cpu_before) / shown_wall * 100.0 if shown_wall > 0 else cpu_share
+end = start + wall
+shown_wall = span_wall / 1000.0
+cpu_before = max([c for t, c in samples if t <= end - shown_wall], default=0.0)
+shown_share = (cpu - cpu_before) / shown_wall * 100.0
 print(f"CPU                      {cpu:.3f} s user+sys = {cpu_share:.2f} % of one core over the whole process")
 print(f"CPU while shown          {cpu - cpu_before:.3f} s over {shown_wall:.3f} s = {shown_share:.2f} % of one core   (target <= {cpu_target:g} %)")
 ok = abs(drift) <= 0.5 and pct(99) <= 2.0 and shown_share <= cpu_target
