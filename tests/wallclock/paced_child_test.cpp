@@ -9,6 +9,7 @@
 
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
+#include "platform/runtime/guest_protocol.h"
 #include "platform/runtime/runtime.h"
 #include "support/interlude_dir.h"
 #include "support/test_pc.h"
@@ -61,6 +62,50 @@ TEST(PacedChild, VirtualTimeFollowsTheWallClockWhileItRunsAndItMayUseTheDisplay)
   EXPECT_NEAR(virtualMs, wallMs, 40.0);
   EXPECT_GE(pacer.refreshes, 600 / 15) << "the screen kept refreshing";
   EXPECT_EQ(testing::ReadFile(run.dir.path() / "display.log"), ":55");
+}
+
+// Paces only once it shows the run, which it begins to do at a chosen
+// refresh, as the player does at the end of a seek.
+class ShowsFromAMoment : public machine::FrontEnd {
+ public:
+  explicit ShowsFromAMoment(Nanos showAt) : showAt_(showAt) {}
+  bool pacedToWallClock() const override { return true; }
+  void reached(machine::Machine& m, Nanos t) override {
+    if (!m.presenting()) {
+      if (t < showAt_) return;
+      m.setPresenting(true);
+      origin_ = Wall::now() - std::chrono::nanoseconds(t);
+      shownSince = Wall::now();
+    }
+    std::this_thread::sleep_until(origin_ + std::chrono::nanoseconds(t));
+  }
+  Wall::time_point shownSince{};
+
+ private:
+  Nanos showAt_;
+  Wall::time_point origin_{};
+};
+
+TEST(PacedChild, AHoldThatBeganUnseenGoesOnAtTheWallClocksPaceOnceShown) {
+  AMBER_SKIP_UNDER_SANITIZERS();
+  testing::RunDir run;
+  guest::MessageWriter hold(static_cast<std::uint8_t>(guest::Request::Hold));
+  const auto& bytes = hold.u32(1500).framed();
+  testing::WriteFile(run.dir.path() / "hold.bin", std::string(bytes.begin(), bytes.end()), testing::kPlain);
+  run.setViewer("#!/bin/sh\ncat hold.bin >&3\nhead -c 7 <&3 > reply.bin\n");
+  testing::TestPc pc;
+  pc.machine().setPresenting(false);
+  ShowsFromAMoment front(pc.machine().now() + 500 * machine::kNanosPerMilli);
+  pc.machine().setFrontEnd(&front);
+  Exec(run.interpreter, "/C orbix.dat");
+  const auto end = Wall::now();
+  pc.machine().setFrontEnd(nullptr);
+
+  ASSERT_TRUE(pc.machine().presenting());
+  EXPECT_EQ(testing::ReadFile(run.dir.path() / "reply.bin").value_or("").size(), 7u);
+  // The unseen half second passed at once, the rest of the hold at the wall clock's pace.
+  const double shownMs = std::chrono::duration<double, std::milli>(end - front.shownSince).count();
+  EXPECT_NEAR(shownMs, 1000.0, 100.0);
 }
 
 }  // namespace
