@@ -201,6 +201,7 @@ class Page extends PageBase {
 
   async goto(url) {
     await this.browser.send('browsingContext.navigate', { context: this.context, url, wait: 'complete' });
+    await this.loaded(url);
   }
 
   async evaluate(expression) {

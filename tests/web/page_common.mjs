@@ -65,6 +65,13 @@ export class PageBase {
     }
   }
 
+  // Waits until the document at `url` has loaded (for drivers whose
+  // navigation may come back before the new document is the one shown).
+  async loaded(url) {
+    await this.waitFor(`location.href === ${JSON.stringify(new URL(url).href)} && document.readyState === 'complete'`,
+                       { timeoutMs: 30000, what: `${url} to load` });
+  }
+
   // The pixels of a canvas (the first that `selector` matches) as it stands,
   // RGBA at its own size, read through a 2D context (a WebGL canvas is drawn
   // into one first).

@@ -91,6 +91,7 @@ export function definePageTests(engine) {
       const page = await browser.newPage();
       t.after(() => page.close().catch(() => {}));
       await page.goto(`${server.url}${query}`);
+      await page.waitFor("typeof window.amberTest === 'object'", { what: 'the page\'s script to run' });
       return page;
     }
 

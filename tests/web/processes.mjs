@@ -71,15 +71,43 @@ export function processTree(rootPids) {
   return all.filter((p) => inTree.has(p.pid)).map((p) => ({ ...p, kind: kindOf(p) }));
 }
 
+// The time of a process's threads that Mesa's software renderer runs
+// (llvmpipe-N: a GPU's work done by the processor, where there is no GPU).
+function softwareGlTicks(pid) {
+  let ticks = 0;
+  let threads = [];
+  try {
+    threads = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return 0;
+  }
+  for (const tid of threads) {
+    let text;
+    try {
+      text = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
+    } catch {
+      continue;
+    }
+    const close = text.lastIndexOf(')');
+    if (!/^llvmpipe-\d+$/.test(text.slice(text.indexOf('(') + 1, close))) continue;
+    const fields = text.slice(close + 2).split(' ');
+    ticks += Number(fields[11]) + Number(fields[12]);
+  }
+  return ticks;
+}
+
 // The processor time of the trees under `rootPids` over `ms` of wall time,
-// in per cent of one core: in all, and by kind of process (a process that
-// ends in the interval counts with the time it had at the start).
+// in per cent of one core: in all, by kind of process (a process that ends
+// in the interval counts with the time it had at the start), and the part
+// of it that was software rendering of OpenGL.
 export async function measureCpu(rootPids, ms) {
-  const before = new Map(processTree(rootPids).map((p) => [p.pid, p]));
+  const before = new Map(processTree(rootPids).map((p) => [p.pid, { ...p, gl: softwareGlTicks(p.pid) }]));
   const started = process.hrtime.bigint();
   await new Promise((r) => setTimeout(r, ms));
-  const after = processTree(rootPids);
+  const after = processTree(rootPids).map((p) => ({ ...p, gl: softwareGlTicks(p.pid) }));
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  let gl = 0;
+  for (const p of after) gl += p.gl - (before.get(p.pid)?.gl ?? 0);
   const byKind = {};
   let total = 0;
   for (const p of after) {
@@ -91,12 +119,15 @@ export async function measureCpu(rootPids, ms) {
   return {
     seconds,
     percent: percent(total),
+    softwareGlPercent: percent(Math.max(0, gl)),
     byKind: Object.fromEntries(Object.entries(byKind).filter(([, t]) => t > 0).map(([k, t]) => [k, percent(t)])),
   };
 }
 
-// "12.3 % (renderer 8.1, gpu-process 3.0, ...)", the largest first.
-export function formatCpu({ percent, byKind, seconds }) {
+// "12.3 % of a core over 4.0 s (renderer 8.1, gpu-process 3.0, ...)", the
+// largest first, and the software OpenGL share where there was one.
+export function formatCpu({ percent, byKind, seconds, softwareGlPercent = 0 }) {
   const parts = Object.entries(byKind).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${v.toFixed(1)}`);
-  return `${percent.toFixed(1)} % of a core over ${seconds.toFixed(1)} s${parts.length ? ` (${parts.join(', ')})` : ''}`;
+  const gl = softwareGlPercent > 0 ? `, of which ${softwareGlPercent.toFixed(1)} software OpenGL (llvmpipe)` : '';
+  return `${percent.toFixed(1)} % of a core over ${seconds.toFixed(1)} s${parts.length ? ` (${parts.join(', ')}${gl})` : ''}`;
 }

@@ -206,6 +206,7 @@ class Page extends PageBase {
 
   async goto(url) {
     await this.run('POST', '/url', { url });
+    await this.loaded(url);
   }
 
   async evaluate(expression) {
