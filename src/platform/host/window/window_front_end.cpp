@@ -202,6 +202,8 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   traceAudioHiccup(machine);
   if (displayLoss_.lost()) displayLost(machine);
   if (machine.terminationRequested() && !closing_) terminate(machine);
+  // Played on after a refresh step, not paused again: the pause is over.
+  if (pauseNoted_ && (player_ == nullptr || !player_->paused() || machine.endRequested())) endPause(machine);
   // Not shown, or given up for another run (a seek): nothing to pace or show.
   if (closing_ || !video_.isOpen() || !machine.presenting() || machine.endRequested()) {
     hasPending_ = false;
@@ -288,10 +290,14 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
 }
 
 void WindowFrontEnd::holdWhilePaused(machine::Machine& machine, machine::Nanos t) {
-  ++stats_.pauses;
-  machine.notePaused(true);
-  audio_.pause();
-  machine.traceEvent("pause", {{"paused", true}, {"at", MillisSince(pacer_.origin(), WallNanos())}});
+  if (!pauseNoted_) {
+    pauseNoted_ = true;
+    ++stats_.pauses;
+    machine.notePaused(true);
+    audio_.pause();
+    machine.traceEvent("pause", {{"paused", true}, {"at", MillisSince(pacer_.origin(), WallNanos())}});
+  }
+  steppingForward_ = false;
   while (player_->paused() && !machine.endRequested() && !closing_) {
     audio_.whilePaused();
     const bool overlayChanged = updateOverlay();
@@ -315,13 +321,25 @@ void WindowFrontEnd::holdWhilePaused(machine::Machine& machine, machine::Nanos t
     if (displayLoss_.lost()) displayLost(machine);
     if (machine.terminationRequested() && !closing_) terminate(machine);
   }
-  machine.notePaused(false);
-  machine.traceEvent("pause", {{"paused", false}, {"at", MillisSince(pacer_.origin(), WallNanos())}});
-  if (closing_ || machine.endRequested()) return;
+  if (closing_ || machine.endRequested()) {
+    endPause(machine);
+    return;
+  }
   // Time goes on from the refresh on display: the next is due a refresh from
   // now, not when it would have been had there been no pause.
-  audio_.resume();
   pacer_.anchor(t, WallNanos());
+  // A step of one refresh forward: the player pauses again at the next, and
+  // meanwhile the sound (which keeps the step's samples for the resume) and
+  // whatever runs beside the machine stay paused.
+  if (!steppingForward_) endPause(machine);
+}
+
+void WindowFrontEnd::endPause(machine::Machine& machine) {
+  if (!pauseNoted_) return;
+  pauseNoted_ = false;
+  machine.notePaused(false);
+  machine.traceEvent("pause", {{"paused", false}, {"at", MillisSince(pacer_.origin(), WallNanos())}});
+  if (!closing_ && !machine.endRequested()) audio_.resume();
 }
 
 namespace {
@@ -386,6 +404,8 @@ void WindowFrontEnd::runBegins(machine::Machine& /*machine*/) {
   pending_.generation = 0;
   pacer_.reset();
   audio_.restart();
+  pauseNoted_ = false;  // the run it was noted on is over
+  steppingForward_ = false;
   overlay_.showUntil(WallNanos() + PlayerOverlay::kShowAfterSeek);
 }
 
@@ -538,7 +558,9 @@ void WindowFrontEnd::carryOut(const PlayerRequestMerge::Request& request) {
     case PlayerAction::JumpSteps: refused(player_->jumpSteps(static_cast<int>(request.amount))); break;
     case PlayerAction::StepRefresh:
       if (request.amount == 1 || request.amount == -1) {
-        refused(player_->stepRefresh(static_cast<int>(request.amount)));
+        const PlayerRefusal why = player_->stepRefresh(static_cast<int>(request.amount));
+        steppingForward_ = request.amount == 1 && why.empty();
+        refused(why);
       } else {
         // Several refreshes at once: a seek to the middle of the refresh that many away.
         const machine::Nanos period = hasShown_ ? PeriodOf(shown_) : PeriodOf(pending_);

@@ -100,6 +100,8 @@ class WindowFrontEnd final : public machine::FrontEnd {
   // Virtual time held still while the player is paused: the picture stays,
   // events are handled, nothing spins.
   void holdWhilePaused(machine::Machine& machine, machine::Nanos t);
+  // The pause is over: the machine is told, the sound goes on.
+  void endPause(machine::Machine& machine);
   // Brings the overlay up to date; true when the window must be drawn again for it.
   bool updateOverlay();
   // Draws what the window shows again, overlay included, and hands it over.
@@ -128,6 +130,8 @@ class WindowFrontEnd final : public machine::FrontEnd {
   std::uint64_t overlayGeneration_ = 0;  // of the overlay last handed to the presenter
   bool muted_ = false;  // as last applied to the sound
   std::string title_;
+  bool pauseNoted_ = false;       // the machine and the sound are told of a pause
+  bool steppingForward_ = false;  // the player lets one refresh go by, then pauses again
   machine::Frame pending_;  // the newest refresh, not yet shown
   machine::Frame shown_;    // what the window shows
   bool hasPending_ = false;
