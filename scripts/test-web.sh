@@ -4,7 +4,9 @@
 # MiniBrowser, against the native program of build/ (its run directory
 # built first if it is not there). BUILD_DIR and BUILD_WEB_DIR pick other
 # build directories, AMBER_ENGINES (say chromium,firefox) fewer engines; an
-# engine that is not installed is skipped, saying why.
+# engine that is not installed is skipped, saying why. The test files run
+# one at a time: the browsers do not compete for the processor, so their
+# pacing and the processor time they print are each browser's own.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build-web.sh
@@ -13,6 +15,6 @@ started=$(date +%s)
 status=0
 AMBER_RUN_DIR=${AMBER_RUN_DIR:-${BUILD_DIR:-build}/run} \
 AMBER_WEB_PAGE=${AMBER_WEB_PAGE:-${BUILD_WEB_DIR:-build-web}/page} \
-  node --test tests/web/ || status=$?
+  node --test --test-concurrency=1 tests/web/ || status=$?
 echo "test-web: the browser tests took $(( $(date +%s) - started )) s"
 exit $status
