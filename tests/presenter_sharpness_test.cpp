@@ -170,6 +170,13 @@ TEST_P(PresenterSharpness, AnOverlayIsBlendedOverThePictureAndTakenAwayAgain) {
   ++overlay.generation;
   video_.presenter()->present();
   EXPECT_EQ(video_.capture().at(110, 510), (std::array<std::uint8_t, 3>{255, 255, 255}));
+  overlay.argb[5 * 50 + 10] = 0xFF0000FFu;  // one pixel of it, at (110, 505)
+  ++overlay.generation;
+  video_.presenter()->present();
+  shown = video_.capture();
+  EXPECT_EQ(shown.at(110, 505), (std::array<std::uint8_t, 3>{0, 0, 255}));
+  EXPECT_EQ(shown.at(111, 505), (std::array<std::uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ(shown.at(110, 506), (std::array<std::uint8_t, 3>{255, 255, 255}));
 
   // Gone, the picture shows where it was.
   video_.presenter()->setOverlay(nullptr);

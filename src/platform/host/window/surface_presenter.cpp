@@ -141,6 +141,7 @@ class SurfacePresenter final : public Presenter {
   const OverlayImage* shownOverlay_ = nullptr;
   std::uint64_t shownGeneration_ = 0;
   SDL_Rect shownArea_{0, 0, 0, 0};
+  std::vector<std::uint32_t> shownPixels_;  // its pixels as blended in
 };
 
 std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, bool wholeMultiples, std::string* error) {
@@ -332,11 +333,36 @@ void SurfacePresenter::composeOverlay(SDL_Surface* s) {
   if (same) return;
   const SDL_Rect before = shownOverlay_ != nullptr ? shownArea_ : SDL_Rect{0, 0, 0, 0};
   const SDL_Rect after = OverlayArea(overlay_);
+  const bool inPlace = shownOverlay_ != nullptr && shownOverlay_ == overlay_ && before.x == after.x &&
+                       before.y == after.y && before.w == after.w && before.h == after.h &&
+                       shownPixels_.size() == overlay_->argb.size();
   shownOverlay_ = after.w > 0 ? overlay_ : nullptr;
   shownGeneration_ = overlay_ != nullptr ? overlay_->generation : 0;
   shownArea_ = after;
   const SDL_Rect whole{0, 0, s->w, s->h};
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  if (inPlace) {
+    // The same overlay, new contents (a clock that moved on): only the parts
+    // of its rows that differ from what is blended in now.
+    const auto width = static_cast<std::size_t>(after.w);
+    for (int y = 0; y < after.h; ++y) {
+      const std::uint32_t* now = overlay_->argb.data() + static_cast<std::size_t>(y) * width;
+      std::uint32_t* was = shownPixels_.data() + static_cast<std::size_t>(y) * width;
+      if (std::memcmp(now, was, width * 4) == 0) continue;
+      const auto* a = reinterpret_cast<const std::uint8_t*>(now);
+      const auto* b = reinterpret_cast<const std::uint8_t*>(was);
+      const int first = FirstDifference(a, b, width * 4) / 4, last = LastDifference(a, b, width * 4) / 4;
+      std::memcpy(was + first, now + first, static_cast<std::size_t>(last - first + 1) * 4);
+      SDL_Rect span{after.x + first, after.y + y, last - first + 1, 1}, r;
+      if (!SDL_IntersectRect(&span, &whole, &r)) continue;
+      compose(s, r.y, r.x, r.x + r.w - 1);
+      addDirty(r);
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return;
+  }
+  if (shownOverlay_ != nullptr) shownPixels_ = overlay_->argb;
+  else shownPixels_.clear();
   for (const SDL_Rect& area : {before, after}) {
     SDL_Rect r;
     if (area.w <= 0 || !SDL_IntersectRect(&area, &whole, &r)) continue;
