@@ -25,9 +25,9 @@ void WholePicture(benchmark::State& state) {
     int first = 0, last = 0;
     for (int y = 0; y < modeHeight; ++y) scaler.rowChanged(y, 0, modeWidth - 1, &first, &last);
     for (int y = 0; y < rect.height; ++y)
-      scaler.outputRow(y, 0, rect.width - 1,
-                       window.data() + static_cast<std::size_t>(rect.y + y) * static_cast<std::size_t>(windowWidth) +
-                           rect.x);
+      scaler.outputRow(
+          y, 0, rect.width - 1,
+          window.data() + static_cast<std::size_t>(rect.y + y) * static_cast<std::size_t>(windowWidth) + rect.x);
     benchmark::DoNotOptimize(window.data());
     benchmark::ClobberMemory();
   }

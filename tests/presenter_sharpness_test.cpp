@@ -3,9 +3,8 @@
 // are no whole multiple of it, each source column and row lit alone on black
 // shows at two fifths of its brightness or more and stays a few pixels wide;
 // an overlay is drawn over the picture and taken away again.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -32,8 +31,10 @@ class ScopedEnv {
     setenv(name, value, 1);
   }
   ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -111,8 +112,7 @@ TEST_P(PresenterSharpness, EachSourceColumnAndRowLitAloneShowsAtTwoFifthsOfItsBr
             const int x = columns ? rect.x + i : rect.x + rect.width / 2;
             const int y = columns ? rect.y + rect.height / 2 : rect.y + i;
             const double centre = (i + 0.5) * source / output - 0.5;
-            const int nearest =
-                static_cast<int>(std::lround((centre - phase) / kSpacing)) * kSpacing + phase;
+            const int nearest = static_cast<int>(std::lround((centre - phase) / kSpacing)) * kSpacing + phase;
             if (nearest < 0 || nearest >= source) continue;
             const int level = shown.at(x, y)[1];
             auto& p = peak[static_cast<std::size_t>(nearest)];

@@ -1,6 +1,8 @@
 // Sharp scaling of the picture to the window's size: no source column or row
 // is lost at any mode and size, edges stay narrow, flat colours stay exact,
 // and redrawing only what changed gives what scaling it all again gives.
+#include "platform/host/common/sharp_scale.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "platform/host/common/sharp_scale.h"
 
 namespace amber {
 namespace {
@@ -24,8 +24,8 @@ struct Size {
 
 const Size kModes[] = {{720, 400}, {640, 480}, {320, 200}};
 // Windows: 4:3 ones, and a 1366x768 fullscreen whose picture is pillarboxed.
-const Size kWindows[] = {{640, 480},   {800, 600},   {1024, 768},  {1366, 768},
-                         {1280, 960},  {1440, 1080}, {1920, 1440}, {1600, 1200}};
+const Size kWindows[] = {{640, 480},  {800, 600},   {1024, 768},  {1366, 768},
+                         {1280, 960}, {1440, 1080}, {1920, 1440}, {1600, 1200}};
 
 std::string Name(const Size& mode, const Size& window) {
   return std::to_string(mode.width) + "x" + std::to_string(mode.height) + " in " + std::to_string(window.width) + "x" +
@@ -151,7 +151,7 @@ TEST(SharpScale, RedrawingTheOutputColumnsAChangeReportsMatchesScalingEverything
         kept.rowChanged(y, x, end, &first, &last);
         auto& span = spans[static_cast<std::size_t>(y)];
         span = span.second < span.first ? std::pair{first, last}
-                                         : std::pair{std::min(span.first, first), std::max(span.second, last)};
+                                        : std::pair{std::min(span.first, first), std::max(span.second, last)};
       }
       const host::ScaleAxis& rows = layout.rows;
       for (int y = 0; y < kept.height(); ++y)
@@ -179,8 +179,8 @@ TEST(SharpScale, WholeMultiplesAreCentredAndShowEachPixelUnmixed) {
     host::ScaledRect rect;
   };
   const Case cases[] = {
-      {{320, 200}, {1280, 960}, {0, 80, 1280, 800}},     // 4 x 4
-      {{640, 480}, {1366, 768}, {363, 144, 640, 480}},   // once, in the 1024x768 box
+      {{320, 200}, {1280, 960}, {0, 80, 1280, 800}},       // 4 x 4
+      {{640, 480}, {1366, 768}, {363, 144, 640, 480}},     // once, in the 1024x768 box
       {{720, 400}, {1920, 1440}, {240, 120, 1440, 1200}},  // 2 x 3
       // Narrower than the mode: that axis is averaged down to the box.
       {{720, 400}, {640, 480}, {0, 40, 640, 400}},

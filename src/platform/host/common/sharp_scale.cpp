@@ -205,14 +205,17 @@ PictureLayout LayOutPicture(int outputWidth, int outputHeight, int modeWidth, in
   if (r.width <= 0 || r.height <= 0) return layout;
   const bool wholeColumns = wholeMultiples && r.width >= modeWidth;
   const bool wholeRows = wholeMultiples && r.height >= modeHeight;
-  layout.columns = wholeColumns ? ScaleAxis::Whole(modeWidth, r.width / modeWidth) : ScaleAxis::Sharp(modeWidth, r.width);
-  layout.rows = wholeRows ? ScaleAxis::Whole(modeHeight, r.height / modeHeight) : ScaleAxis::Sharp(modeHeight, r.height);
+  layout.columns =
+      wholeColumns ? ScaleAxis::Whole(modeWidth, r.width / modeWidth) : ScaleAxis::Sharp(modeWidth, r.width);
+  layout.rows =
+      wholeRows ? ScaleAxis::Whole(modeHeight, r.height / modeHeight) : ScaleAxis::Sharp(modeHeight, r.height);
   return layout;
 }
 
 void SharpScaler::layOut(const PictureLayout& layout) {
   layout_ = layout;
-  canvas_.assign(static_cast<std::size_t>(layout_.columns.source()) * static_cast<std::size_t>(layout_.rows.source()), 0);
+  canvas_.assign(static_cast<std::size_t>(layout_.columns.source()) * static_cast<std::size_t>(layout_.rows.source()),
+                 0);
   wide_.assign(static_cast<std::size_t>(width()) * static_cast<std::size_t>(layout_.rows.source()), 0);
 }
 
@@ -230,11 +233,20 @@ void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* out
   *outFirst = axis.reachFirst(first);
   *outLast = axis.reachLast(last);
   switch (axis.repeat()) {
-    case 0: break;
-    case 1: std::memcpy(wide + first, src + first, static_cast<std::size_t>(last - first + 1) * 4); return;
-    case 2: Repeat<2>(src, first, last, wide); return;
-    case 3: Repeat<3>(src, first, last, wide); return;
-    case 4: Repeat<4>(src, first, last, wide); return;
+    case 0:
+      break;
+    case 1:
+      std::memcpy(wide + first, src + first, static_cast<std::size_t>(last - first + 1) * 4);
+      return;
+    case 2:
+      Repeat<2>(src, first, last, wide);
+      return;
+    case 3:
+      Repeat<3>(src, first, last, wide);
+      return;
+    case 4:
+      Repeat<4>(src, first, last, wide);
+      return;
     default:
       for (int s = first; s <= last; ++s) std::fill_n(wide + s * axis.repeat(), axis.repeat(), src[s]);
       return;
@@ -266,19 +278,17 @@ void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* out
   }
   for (int x = *outFirst; x <= *outLast; ++x) {
     switch (axis.taps(x)) {
-      case 1: wide[x] = src[axis.tapSource(x, 0)]; break;
+      case 1:
+        wide[x] = src[axis.tapSource(x, 0)];
+        break;
       case 2:
         wide[x] = MixPixels(src[axis.tapSource(x, 0)], src[axis.tapSource(x, 1)],
                             static_cast<unsigned>(axis.tapWeight(x, 0)));
         break;
-      default: wide[x] = Weighted(src, axis, x);
+      default:
+        wide[x] = Weighted(src, axis, x);
     }
   }
-}
-
-const std::uint32_t* SharpScaler::plainRow(int y) const {
-  const ScaleAxis& axis = layout_.rows;
-  return axis.taps(y) == 1 ? wideRow(axis.tapSource(y, 0)) : nullptr;
 }
 
 void SharpScaler::outputRow(int y, int first, int last, std::uint32_t* dst) const {

@@ -26,9 +26,15 @@ class ScaleAxis {
 
   int source() const { return source_; }
   int output() const { return output_; }
-  int taps(int out) const { return offset_[static_cast<std::size_t>(out) + 1] - offset_[static_cast<std::size_t>(out)]; }
-  int tapSource(int out, int k) const { return tapSource_[static_cast<std::size_t>(offset_[static_cast<std::size_t>(out)] + k)]; }
-  int tapWeight(int out, int k) const { return tapWeight_[static_cast<std::size_t>(offset_[static_cast<std::size_t>(out)] + k)]; }
+  int taps(int out) const {
+    return offset_[static_cast<std::size_t>(out) + 1] - offset_[static_cast<std::size_t>(out)];
+  }
+  int tapSource(int out, int k) const {
+    return tapSource_[static_cast<std::size_t>(offset_[static_cast<std::size_t>(out)] + k)];
+  }
+  int tapWeight(int out, int k) const {
+    return tapWeight_[static_cast<std::size_t>(offset_[static_cast<std::size_t>(out)] + k)];
+  }
   // The output pixels that show something of source pixels first..last.
   int reachFirst(int first) const { return reachFirst_[static_cast<std::size_t>(first)]; }
   int reachLast(int last) const { return reachLast_[static_cast<std::size_t>(last)]; }
@@ -90,16 +96,14 @@ class SharpScaler {
 
   // The picture at the mode's own size, one row at a time, to be filled in
   // by the caller, then handed back through rowChanged.
-  std::uint32_t* canvasRow(int y) { return canvas_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(sourceWidth()); }
-  const std::vector<std::uint32_t>& canvas() const { return canvas_; }
+  std::uint32_t* canvasRow(int y) {
+    return canvas_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(sourceWidth());
+  }
   // Scales source columns first..last of canvas row y again; returns the
   // output columns that changed with them in *outFirst..*outLast.
   void rowChanged(int y, int first, int last, int* outFirst, int* outLast);
   // Output row y, columns first..last, into dst[first..last] (0x00RRGGBB).
   void outputRow(int y, int first, int last, std::uint32_t* dst) const;
-  // Output row y as it stands, when it shows one source row unmixed (else
-  // null): the caller may copy it rather than ask for it.
-  const std::uint32_t* plainRow(int y) const;
 
  private:
   int sourceWidth() const { return layout_.columns.source(); }
@@ -109,7 +113,7 @@ class SharpScaler {
 
   PictureLayout layout_;
   std::vector<std::uint32_t> canvas_;
-  std::vector<std::uint32_t> wide_;  // each source row at the output's width
+  std::vector<std::uint32_t> wide_;              // each source row at the output's width
   std::vector<std::uint32_t> firsts_, seconds_;  // a row's pairs of source pixels, gathered
 };
 

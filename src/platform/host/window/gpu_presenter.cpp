@@ -41,9 +41,9 @@ class GpuPresenter final : public Presenter {
 
   SdlRenderer renderer_;
   bool wholeMultiples_;
-  SdlTexture frameTexture_;    // the frame at the mode's own size
-  SdlTexture multipleTexture_; // ... enlarged by the whole multiples
-  SdlTexture scaledTexture_;   // ... or scaled by the processor to the picture's size
+  SdlTexture frameTexture_;     // the frame at the mode's own size
+  SdlTexture multipleTexture_;  // ... enlarged by the whole multiples
+  SdlTexture scaledTexture_;    // ... or scaled by the processor to the picture's size
   SdlTexture overlayTexture_;
   bool hasPicture_ = false;
   bool scaledOnProcessor_ = false;
@@ -77,7 +77,8 @@ std::unique_ptr<Presenter> CreateGpuPresenter(SDL_Window* window, bool wholeMult
 
 bool GpuPresenter::ensure(SdlTexture& texture, int width, int height, int access, SDL_ScaleMode scale) {
   int w = 0, h = 0, a = 0;
-  if (texture && SDL_QueryTexture(texture.get(), nullptr, &a, &w, &h) == 0 && w == width && h == height && a == access) {
+  if (texture && SDL_QueryTexture(texture.get(), nullptr, &a, &w, &h) == 0 && w == width && h == height &&
+      a == access) {
     SDL_SetTextureScaleMode(texture.get(), scale);
     return true;
   }
@@ -116,7 +117,8 @@ void GpuPresenter::prepare(const machine::Frame& frame, const machine::Frame* /*
     for (int y = 0; y < frame.height; ++y) {
       colours.moveTo(y);
       const PaletteTable<std::uint32_t>& lut = colours.table();
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
+      auto* row =
+          reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
       for (int x = 0; x < frame.width; ++x) row[x] = lut[src[x]];
       src += frame.width;
     }
@@ -152,7 +154,8 @@ void GpuPresenter::prepare(const machine::Frame& frame, const machine::Frame* /*
     int pitch = 0;
     if (SDL_LockTexture(scaledTexture_.get(), nullptr, &raw, &pitch) != 0) return;
     for (int y = 0; y < rect_.height; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
+      auto* row =
+          reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(raw) + static_cast<std::ptrdiff_t>(y) * pitch);
       scaler_.outputRow(y, 0, rect_.width - 1, row);
       for (int x = 0; x < rect_.width; ++x) row[x] |= 0xFF000000u;
     }

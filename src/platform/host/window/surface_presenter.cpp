@@ -1,6 +1,5 @@
-#include "platform/host/window/presenter.h"
-
 #include <SDL.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,6 +10,7 @@
 
 #include "platform/host/common/palette_table.h"
 #include "platform/host/common/sharp_scale.h"
+#include "platform/host/window/presenter.h"
 
 namespace amber::host {
 
@@ -19,9 +19,7 @@ namespace {
 // Whether the window's pixels are of a size drawn here: 32 bits (depth 24 or
 // 32) or 16 (depth 15 or 16); the colours are mapped to the window's own
 // format either way.
-bool DrawablePixels(const SDL_Surface* s) {
-  return s->format->BytesPerPixel == 4 || s->format->BytesPerPixel == 2;
-}
+bool DrawablePixels(const SDL_Surface* s) { return s->format->BytesPerPixel == 4 || s->format->BytesPerPixel == 2; }
 
 // Where two rows known to differ first and last differ, eight bytes at a
 // time (most of a row is usually the same).
@@ -60,7 +58,12 @@ struct Packing {
   explicit Packing(const SDL_PixelFormat* f)
       : same(f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu &&
              f->Amask == 0),
-        rShift(f->Rshift), gShift(f->Gshift), bShift(f->Bshift), rLoss(f->Rloss), gLoss(f->Gloss), bLoss(f->Bloss),
+        rShift(f->Rshift),
+        gShift(f->Gshift),
+        bShift(f->Bshift),
+        rLoss(f->Rloss),
+        gLoss(f->Gloss),
+        bLoss(f->Bloss),
         alpha(f->Amask) {}
 
   std::uint32_t pack(std::uint32_t p) const {
@@ -107,8 +110,7 @@ class SurfacePresenter final : public Presenter {
   const char* name() const override { return "surface"; }
 
  private:
-  friend std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, bool wholeMultiples,
-                                                           std::string* error);
+  friend std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, bool wholeMultiples, std::string* error);
   SurfacePresenter(SDL_Window* window, bool wholeMultiples) : window_(window), wholeMultiples_(wholeMultiples) {}
   SDL_Surface* surface();
   void layout(SDL_Surface* s, const machine::Frame& frame);
@@ -152,7 +154,8 @@ std::unique_ptr<Presenter> CreateSurfacePresenter(SDL_Window* window, bool whole
     return nullptr;
   }
   if (!DrawablePixels(s)) {
-    if (error) *error = "the window's pixels are " + std::to_string(s->format->BitsPerPixel) + "-bit, neither 16 nor 32";
+    if (error)
+      *error = "the window's pixels are " + std::to_string(s->format->BitsPerPixel) + "-bit, neither 16 nor 32";
     return nullptr;
   }
   p->clear();
@@ -295,7 +298,7 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
   const Packing packing(s->format);
   // Straight into the window where its pixels are the scaler's own.
   std::uint32_t* line = packing.same ? reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                                         static_cast<std::ptrdiff_t>(y) * s->pitch)
+                                                                        static_cast<std::ptrdiff_t>(y) * s->pitch)
                                      : row_.data();
   const bool picture = hasPicture_ && drawnSurface_ == s && y >= rect_.y && y < rect_.y + rect_.height;
   const int p0 = picture ? std::max(x0, rect_.x) : x1 + 1;
@@ -310,7 +313,8 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
   const SDL_Rect area = OverlayArea(overlay_);
   if (shownOverlay_ != nullptr && shownOverlay_ == overlay_ && shownGeneration_ == overlay_->generation &&
       y >= area.y && y < area.y + area.h) {
-    const std::uint32_t* argb = overlay_->argb.data() + static_cast<std::size_t>(y - area.y) * static_cast<std::size_t>(area.w);
+    const std::uint32_t* argb =
+        overlay_->argb.data() + static_cast<std::size_t>(y - area.y) * static_cast<std::size_t>(area.w);
     for (int x = std::max(x0, area.x), end = std::min(x1, area.x + area.w - 1); x <= end; ++x)
       line[x] = Over(argb[x - area.x], line[x]);
   }
@@ -324,7 +328,8 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
 template <typename Pixel>
 void SurfacePresenter::packInto(SDL_Surface* s, int y, int x0, int x1) {
   const Packing packing(s->format);
-  auto* dst = reinterpret_cast<Pixel*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+  auto* dst =
+      reinterpret_cast<Pixel*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
   for (int x = x0; x <= x1; ++x) dst[x] = static_cast<Pixel>(packing.pack(row_[static_cast<std::size_t>(x)]));
 }
 
@@ -361,8 +366,10 @@ void SurfacePresenter::composeOverlay(SDL_Surface* s) {
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     return;
   }
-  if (shownOverlay_ != nullptr) shownPixels_ = overlay_->argb;
-  else shownPixels_.clear();
+  if (shownOverlay_ != nullptr)
+    shownPixels_ = overlay_->argb;
+  else
+    shownPixels_.clear();
   for (const SDL_Rect& area : {before, after}) {
     SDL_Rect r;
     if (area.w <= 0 || !SDL_IntersectRect(&area, &whole, &r)) continue;
