@@ -165,23 +165,25 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
   host::StopSignals signals(m);
   const int signalsBefore = host::StopSignals::received();
 
+  // The files of one straight run (seeking is off while there are any),
+  // gone before the machine they watch.
+  std::unique_ptr<host::RunOutputs> outputs;
   if (first && ports_.outputs != nullptr) {
     host::OutputRequest request = options_.outputs;
     request.progress = ports_.display == nullptr && !options_.quiet;
     request.firstStep = firstStep();
     request.lastStep = lastStep();
-    outputs_ = ports_.outputs->open(m, rt, DemoSteps(), request);
+    outputs = ports_.outputs->open(m, rt, DemoSteps(), request);
     // The files are given up by a stop before the program's end, or by a
     // second one after it; a single stop after the end lets them finish.
-    outputs_->giveUpWhen([&m, &rt, signalsBefore] {
+    outputs->giveUpWhen([&m, &rt, signalsBefore] {
       if (!m.terminationRequested()) return false;
       return !rt.programEndedBeforeStop() || host::StopSignals::received() - signalsBefore >= 2;
     });
     std::vector<std::string> errors;
-    outputs_->collectErrors(errors);
+    outputs->collectErrors(errors);
     if (!errors.empty()) {
       for (const std::string& e : errors) Say(e);
-      outputs_.reset();
       // A stop signal breaks off an open that waits (a FIFO nobody reads yet).
       return {m.terminationRequested() ? 255 : 1, false};
     }
@@ -193,7 +195,7 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
     frontEnds.add(ports_.display);
   else if (ports_.keyboard != nullptr)
     frontEnds.add(ports_.keyboard);
-  if (outputs_) frontEnds.add(outputs_.get());
+  if (outputs) frontEnds.add(outputs.get());
 
   machine_ = &m;
   runtime_ = &rt;
@@ -223,10 +225,10 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
     code = 255;
   }
   std::vector<std::string> errors;
-  if (outputs_) {
+  if (outputs) {
     // The files take their names only after a run that came to its end.
-    outputs_->conclude(code == 0);
-    const std::string recorded = outputs_->keptRecording();
+    outputs->conclude(code == 0);
+    const std::string recorded = outputs->keptRecording();
     if (!recorded.empty()) Say("recorded " + recorded);
   }
   frontEnds.collectErrors(errors);

@@ -109,7 +109,6 @@ class Session final : public host::PlayerControl {
   Ports ports_;
   machine::MachineConfig config_;
   std::unique_ptr<Watcher> watcher_;
-  std::unique_ptr<host::RunOutputs> outputs_;
   machine::Machine* machine_ = nullptr;
   runtime::Runtime* runtime_ = nullptr;
   std::optional<Target> pending_;  // the run asked for next
