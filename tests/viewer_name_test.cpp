@@ -80,6 +80,7 @@ struct LastRenameCase {
   bool nameBack;         // orbix.dat holds the viewer at the end
   const char* gifsExe;   // what gifs.exe holds at the end ("viewer": the viewer; null: absent)
   const char* problem;   // what standard error says (null: nothing)
+  bool noViewer = false; // orbix.dat is missing before the interlude: the first rename fails
 };
 
 const LastRenameCase kLastRenames[] = {
@@ -93,6 +94,12 @@ const LastRenameCase kLastRenames[] = {
     {"NameTakenMeanwhile", [](RunDir& r) { WriteFile(r.dir.path() / "orbix.dat", "someone's", kPlain); }, false,
      false, "viewer", "could not be renamed back to orbix.dat (Duplicate file name)"},
     {"NotThisRunsToGiveBack", [](RunDir& r) { r.comspec.set(std::nullopt); }, true, true, "stale", nullptr},
+    {"NotAfterAFailedFirstRename",
+     [](RunDir& r) {
+       WriteFile(r.dir.path() / "gifs.exe", "someone's", kPlain);
+       r.comspec.set(std::nullopt);
+     },
+     false, false, "someone's", nullptr, true},
 };
 
 void PrintTo(const LastRenameCase& c, std::ostream* os) { *os << c.name; }
@@ -103,6 +110,7 @@ TEST_P(ViewerNameBack, IsGivenByTheRuntimeWhereTheInterpreterCouldNot) {
   const LastRenameCase& c = GetParam();
   RunDir run;
   if (c.before) WriteFile(run.dir.path() / "gifs.exe", "stale", kExecutable);
+  if (c.noViewer) fs::remove(run.dir.path() / "orbix.dat");
   testing::TextScreenLog log;
   testing::TestPc pc;
   log.at(pc.machine().now() + 5000 * kNanosPerMilli, [&run, &c] { c.meanwhile(run); });
@@ -122,7 +130,7 @@ TEST_P(ViewerNameBack, IsGivenByTheRuntimeWhereTheInterpreterCouldNot) {
     EXPECT_EQ(said, "");
   else
     EXPECT_NE(said.find(c.problem), std::string::npos) << said;
-  if (c.before) {
+  if (c.before || c.noViewer) {
     EXPECT_TRUE(pc.trace().eventsOf("rename").empty()) << "a name it did not take is not its to give back";
   }
 }

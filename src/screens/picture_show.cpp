@@ -56,10 +56,13 @@ constexpr std::string_view ViewerProgram = "gifs.exe";
 // The exit procedure that was in place before the interlude chained its own.
 ExitProcedure ExitBeforePictureShow = nullptr;
 
-// The name the viewer is to be given back is this run's to give back only if
-// nothing bore it before the first rename: the first rename then either gave
-// the viewer that name or failed, and a file under that name later is ours.
+// Whether this run's first rename gave the viewer its other name: that name
+// was free before it and taken after it. Only then is the viewer's own name
+// this run's to give back. Should the run end while the first rename runs,
+// the way out looks for itself.
 bool ViewerNameWasFree = false;
+bool FirstRenameDone = false;
+bool ViewerRenamed = false;
 
 std::string_view DosErrorText(std::int16_t error) {
   switch (error) {
@@ -76,7 +79,8 @@ std::string_view DosErrorText(std::int16_t error) {
 // the runtime's own rename, never over a file under the data file's name. A
 // name that cannot be given back is said, for whoever runs the program.
 void PutViewerNameBack() {
-  if (!ViewerNameWasFree || !FileExists(ViewerProgram)) return;
+  const bool renamed = FirstRenameDone ? ViewerRenamed : ViewerNameWasFree;
+  if (!renamed || !FileExists(ViewerProgram)) return;
   const std::int16_t error = RenameFile(ViewerProgram, ViewerFile);
   if (error == 0) return;
   std::string line = "the picture viewer keeps the name ";
@@ -99,9 +103,12 @@ void PictureShowExit() {
 
 void PictureShow() {
   ExitBeforePictureShow = GetExitProc();
+  FirstRenameDone = false;
   ViewerNameWasFree = !FileExists(ViewerProgram);
   SetExitProc(&PictureShowExit);
   RunThroughInterpreter(HideViewerTail);
+  ViewerRenamed = ViewerNameWasFree && FileExists(ViewerProgram);
+  FirstRenameDone = true;
 
   TextMode3();
   ClrScr();
