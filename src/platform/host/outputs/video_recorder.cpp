@@ -319,11 +319,8 @@ void VideoRecorder::commit() {
     return;
   }
   completed_ = false;
-  std::string why;
-  if (!target_->commit(&why)) {
-    error_ = "recording " + target_->path() + ": " + why;
-    return;
-  }
+  // The file's own message names it.
+  if (!target_->commit(&error_)) return;
   kept_ = true;
 }
 
