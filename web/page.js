@@ -149,6 +149,7 @@ function readState() {
 function followState() {
   state = readState();
   if (state && typeof state.seed === 'number') lastSeed = state.seed;
+  if (state) speaker.setMuted(Boolean(state.muted));
   controls.update(phase, state);
   const playing = phase === 'running' && !(state?.paused);
   speaker.hold(!playing);
@@ -269,10 +270,15 @@ const controls = new Controls({
   playButton,
   seekMs: (ms) => ask('seek_ms', ms),
   jumpStep: (step) => ask('jump_step', step),
+  // The player mutes (its state says so, and the speaker follows it: the M
+  // key mutes the same way); before a run, the speaker alone.
   setMuted: (muted) => {
-    speaker.setMuted(muted);
-    if (program?.has('amber_player_mute')) ask('mute', muted ? 1 : 0);
-    else controls.mute.setAttribute('aria-pressed', String(muted));
+    if (phase === 'running' && state !== null) ask('mute', muted ? 1 : 0);
+    else {
+      speaker.setMuted(muted);
+      controls.mute.setAttribute('aria-pressed', String(muted));
+      controls.mute.textContent = muted ? 'Unmute' : 'Mute';
+    }
   },
   setVolume: (v) => speaker.setVolume(v),
   setWholeMultiples: (on) => picture.setWholeMultiples(on),

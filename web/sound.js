@@ -24,7 +24,7 @@ export class Speaker {
     this.starting = null;
     this.state = 'off';    // off, starting, playing, silent
     this.report = null;    // the worklet's latest report
-    this.volume = 0.8;
+    this.volume = 1;
     this.muted = false;
     this.held = false;     // suspended while the player is paused or ended
   }

@@ -110,6 +110,15 @@ const kFailures = [
     startable: true,
   },
   {
+    // An audio context that never plays, as one without a device to play on.
+    what: 'no sound device answering',
+    open: async () => `${server.url}?seed=${kSeed}`,
+    before: 'window.AudioContext = class extends AudioContext { resume() { return this.suspend(); } };',
+    start: true,
+    says: [/No sound device answered/, /silence/],
+    startable: true,
+  },
+  {
     what: 'no element fullscreen (as on phones)',
     open: async () => `${server.url}?seed=${kSeed}`,
     before: 'delete Element.prototype.requestFullscreen;',
@@ -493,6 +502,13 @@ test('the bar seeks, pauses and copies a link that lands on the native frame of 
   await page.evaluate(`document.getElementById('play').focus()`);
   for (const type of ['keyDown', 'keyUp']) await page.send('Input.dispatchKeyEvent', { type, code: 'Space', key: ' ', windowsVirtualKeyCode: 32 });
   await until(page, '!amberTest.player().paused', 'Space on the play button');
+
+  // Mute on the bar, unmute with the M key on the picture: the bar follows the player.
+  await page.click('#mute');
+  await until(page, `amberTest.player().muted && document.getElementById('mute').getAttribute('aria-pressed') === 'true'`, 'muted');
+  await page.evaluate(`document.getElementById('screen').focus()`);
+  for (const type of ['keyDown', 'keyUp']) await page.send('Input.dispatchKeyEvent', { type, code: 'KeyM', key: 'm', windowsVirtualKeyCode: 77 });
+  await until(page, `!amberTest.player().muted && document.getElementById('mute').textContent === 'Mute'`, 'unmuted by the key');
   t.diagnostic(`link ${link}`);
 });
 
