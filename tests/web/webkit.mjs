@@ -35,7 +35,7 @@ export function findMiniBrowser() {
 export function webkitProblem() {
   if (!onPath(['WebKitWebDriver'])) return 'no WebKitWebDriver on PATH (Debian\'s webkit2gtk-driver; scripts/install-deps.sh --web)';
   if (!findMiniBrowser()) return 'no MiniBrowser (Debian\'s libwebkit2gtk-4.1-0; set MINIBROWSER)';
-  if (!process.env.DISPLAY && !onPath(['Xvfb'])) return 'no display and no Xvfb to make one';
+  if (!onPath(['Xvfb'])) return 'no Xvfb to give it a display (Debian\'s xvfb; scripts/install-deps.sh)';
   return null;
 }
 
@@ -69,12 +69,10 @@ export async function launchWebKit() {
   const problem = webkitProblem();
   if (problem) throw new Error(problem);
   const home = mkdtempSync(join(tmpdir(), 'amber-webkit-'));
-  let xvfb = null;
-  let display = process.env.DISPLAY;
-  if (!display || process.env.AMBER_OWN_XVFB !== '0') {
-    xvfb = await startXvfb();
-    display = xvfb.display;
-  }
+  // A display of its own, whatever DISPLAY says: nothing of the user's
+  // desktop is touched, and its X server's time can be counted.
+  const xvfb = await startXvfb();
+  const display = xvfb.display;
   const port = await freePort();
   const env = {
     ...process.env, DISPLAY: display, GDK_BACKEND: 'x11', HOME: home, XDG_RUNTIME_DIR: home,
