@@ -1,6 +1,8 @@
 // Headless Chromium driven through its DevTools protocol over a pipe
 // (--remote-debugging-pipe: file descriptors 3 and 4, one JSON message per
 // NUL-terminated chunk), so that no port and no WebSocket client is needed.
+// Its pages offer the engines' common commands (engines.mjs) and, beside
+// them, send(method, params) for anything else of the protocol.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
