@@ -20,6 +20,7 @@ import { gunzipSync } from 'node:zlib';
 
 import { launchChromium } from './chromium.mjs';
 import { measureCpu, formatCpu } from './processes.mjs';
+import { engineProblem, launchEngine } from './engines.mjs';
 import { decodePng } from './media.mjs';
 import { servePage } from '../../scripts/serve-web.mjs';
 
@@ -364,6 +365,56 @@ test('sharp at every size: no source column or row of any mode is lost', async (
   await page.send('Emulation.clearDeviceMetricsOverride');
   for (const r of rows) t.diagnostic(r);
 });
+
+// The same table in the other engines, at the display scale they run at,
+// through the harness's own drivers (a screenshot of the viewport each).
+function crop(shot, rect, ratio) {
+  const x0 = Math.round(rect.x * ratio);
+  const y0 = Math.round(rect.y * ratio);
+  assert.ok(x0 >= 0 && y0 >= 0, `the canvas is at (${rect.x}, ${rect.y}), outside the screenshot`);
+  const width = Math.min(shot.width - x0, Math.round(rect.width * ratio));
+  const height = Math.min(shot.height - y0, Math.round(rect.height * ratio));
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; ++y) shot.rgba.copy(rgba, y * width * 4, ((y0 + y) * shot.width + x0) * 4, ((y0 + y) * shot.width + x0 + width) * 4);
+  return { width, height, rgba };
+}
+
+for (const engine of ['firefox', 'webkit']) {
+  test(`sharp at every size in ${engine} too`, { skip: engineProblem(engine) ?? false }, async (t) => {
+    const other = await launchEngine(engine);
+    t.after(() => other.close());
+    const page = await other.newPage();
+    await page.setViewport(1366, 768);
+    await page.goto(`${server.url}?seed=${kSeed}`);
+    await page.waitFor('window.amberTest && amberTest.status().loaded', { timeoutMs: 30000, what: 'the program' });
+    await page.evaluate(`(document.getElementById('panel').hidden = true, true)`);
+    const rows = [];
+    for (const [vw, vh] of [[800, 600], [1366, 768], [1280, 800]]) {
+      await page.setViewport(vw, vh);
+      // The picture follows the window's new size.
+      await page.waitFor(`innerWidth === ${vw} && (() => { const r = document.getElementById('screen').getBoundingClientRect(); return r.x >= 0 && r.y >= 0 && r.right <= innerWidth && r.bottom <= innerHeight; })()`,
+                         { timeoutMs: 5000, what: `the picture laid out in ${vw}x${vh}` });
+      for (const [w, h] of kModes) {
+        let worst = { ratio: 1 };
+        let shown = null;
+        for (let r = 0; r < 4; ++r) {
+          shown = await page.evaluate(gridPicture(w, h, r));
+          await sleep(100);
+          const rect = await page.evaluate(`(scrollTo(0, 0), document.getElementById('screen').getBoundingClientRect().toJSON())`);
+          const shot = crop(decodePng(await page.screenshot()), rect, shown.ratio);
+          const dark = (r + 2) % 4;
+          for (const [axis, count, acrossCount] of [['x', w, h], ['y', h, w]]) {
+            const b = brightestPerLine(shot, axis, count, dark, acrossCount);
+            for (let k = r; k < count; k += 4) if (b[k] / 255 < worst.ratio) worst = { ratio: b[k] / 255, axis, k };
+          }
+        }
+        rows.push(`${engine} ${vw}x${vh} ${w}x${h}: canvas ${shown.canvas.width}x${shown.canvas.height} in ${shown.box.width}x${shown.box.height}, weakest line ${(worst.ratio * 100).toFixed(0)} %`);
+        assert.ok(worst.ratio >= 0.4, `${engine} ${vw}x${vh}, ${w}x${h}: ${worst.axis} ${worst.k} at ${(worst.ratio * 100).toFixed(0)} %`);
+      }
+    }
+    for (const r of rows) t.diagnostic(r);
+  });
+}
 
 // --- Offline and compressed ------------------------------------------------------
 
