@@ -1,11 +1,12 @@
 // amber-horizon: the demo on an emulated PC, in a window or headless. This
 // file only chooses the front-ends; the session owns the run.
-#include <iostream>
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "platform/host/common/key_decision.h"
 #include "platform/host/common/process_setup.h"
+#include "platform/host/common/say.h"
 #include "platform/host/common/stdin_keyboard.h"
 #include "platform/host/outputs/file_output_maker.h"
 #include "platform/host/window/start_directory.h"
@@ -47,12 +48,12 @@ int main(int argc, char** argv) {
     window = std::make_unique<amber::host::WindowFrontEnd>(w);
     std::string why;
     if (!window->open(&why)) {
-      std::cerr << "amber-horizon: no display (" << why << "); `--headless --record FILE` renders the demo instead\n";
+      amber::host::Say("no display (" + why + "); `--headless --record FILE` renders the demo instead");
       window.reset();
       displayPresent = false;
     } else if (options.scale > 0 && window->scale() != options.scale) {
-      std::cerr << "amber-horizon: a window of --scale " << options.scale << " does not fit the screen; it opens at "
-                << window->scale() << "\n";
+      amber::host::Say("a window of --scale " + std::to_string(options.scale) + " does not fit the screen; it opens at " +
+                       std::to_string(window->scale()));
     }
   }
 

@@ -14,6 +14,7 @@
 
 #include "in_page_programs.h"
 #include "platform/host/common/key_decision.h"
+#include "platform/host/common/say.h"
 #include "platform/host/web/dom_keys.h"
 #include "platform/host/web/emscripten_page_link.h"
 #include "platform/host/web/web_front_end.h"
@@ -73,7 +74,7 @@ EMSCRIPTEN_KEEPALIVE const char* amber_check_options(const char* query) {
 // to standard error, which the page shows.
 EMSCRIPTEN_KEEPALIVE int amber_run(const char* query, double freeToMs) {
   const amber::session::QueryOptions read = amber::session::ReadQueryOptions(query);
-  for (const std::string& p : read.refusals) std::fprintf(stderr, "amber-horizon: %s\n", p.c_str());
+  for (const std::string& p : read.refusals) amber::host::Say(p);
 
   // The run directory of the page's own file system: the demo's data file is
   // there already; the interpreter and the viewer are the page's own.
@@ -91,7 +92,7 @@ EMSCRIPTEN_KEEPALIVE int amber_run(const char* query, double freeToMs) {
   ports.preparePc = [](amber::EmulatedPc& pc) {
     std::string why;
     if (!amber::InstallInPagePrograms(pc.runtime(), "/", &why))
-      std::fprintf(stderr, "amber-horizon: no interlude viewer: %s\n", why.c_str());
+      amber::host::Say("no interlude viewer: " + why);
   };
   ports.machineChanged = [](amber::machine::Machine* m) {
     if (m == nullptr && gMachine != nullptr) gEndedAtMs = ToMillis(gMachine->now());

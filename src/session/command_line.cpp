@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/common/say.h"
 #include "session/option_table.h"
 
 namespace amber::session {
 namespace {
 
-constexpr std::string_view kPrefix = "amber-horizon: ";
+constexpr std::string_view kPrefix = host::kMessagePrefix;
 
 }  // namespace
 

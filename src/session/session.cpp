@@ -1,11 +1,11 @@
 #include "session/session.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "driver/program_state.h"
 #include "driver/run_demo.h"
 #include "platform/host/common/front_end_fan_out.h"
+#include "platform/host/common/say.h"
 #include "platform/host/common/standard_output.h"
 #include "platform/host/common/stop_signals.h"
 #include "platform/runtime/program.h"
@@ -14,6 +14,7 @@
 namespace amber::session {
 namespace {
 
+using host::Say;
 using machine::Nanos;
 
 constexpr Nanos kSecond = machine::kNanosPerSecond;
@@ -31,8 +32,6 @@ constexpr Nanos kMomentaryStep = 100 * machine::kNanosPerMilli;
 constexpr Nanos kWatchAhead = 60 * machine::kNanosPerMilli;
 
 constexpr const char* kSeekingOff = "Seeking is off while files are being written";
-
-void Say(const std::string& what) { std::fprintf(stderr, "amber-horizon: %s\n", what.c_str()); }
 
 Nanos TypicalLength(int step) {
   const auto steps = DemoSteps();
