@@ -112,8 +112,8 @@ machine::Nanos PlayerOverlay::timeAt(int x) const {
   return static_cast<machine::Nanos>(f * static_cast<double>(length_));
 }
 
-bool PlayerOverlay::visible(const PlayerTimeline& timeline, std::int64_t wallNow) const {
-  return timeline.paused || keys_ || drag_ || wallNow < showUntil_ || wallNow < mouseUntil_ ||
+bool PlayerOverlay::wanted(bool paused, std::int64_t wallNow) const {
+  return paused || keys_ || drag_ || wallNow < showUntil_ || wallNow < mouseUntil_ ||
          (!notice_.empty() && wallNow < noticeUntil_);
 }
 
@@ -133,7 +133,7 @@ const OverlayImage* PlayerOverlay::update(const PlayerTimeline& timeline, PixelR
   l.barWidth = std::max(1, picture.width - 2 * kMargin * l.scale);
   l.barY = picture.y + picture.height - (kBandHeight - kBarTop) * l.scale;
   l.barHeight = kBarHeight * l.scale;
-  shown_ = picture.width > 0 && visible(timeline, wallNow);
+  shown_ = picture.width > 0 && wanted(timeline.paused, wallNow);
   if (!shown_) return nullptr;
 
   // What the pixels depend on; drawn again only when it changes.

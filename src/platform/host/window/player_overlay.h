@@ -46,6 +46,9 @@ class PlayerOverlay {
   // null while nothing is to be shown. The image's generation changes only
   // when its pixels or its place do.
   const OverlayImage* update(const PlayerTimeline& timeline, PixelRect picture, std::int64_t wallNow);
+  // Whether the overlay is to be up now (without the player's timeline: a
+  // playing run with nothing shown need not be asked for it at every refresh).
+  bool wanted(bool paused, std::int64_t wallNow) const;
   // When the overlay next changes of itself (a notice or a spell of showing
   // ends), to wake for; INT64_MAX when nothing is due.
   std::int64_t nextChange(std::int64_t wallNow) const;
@@ -55,7 +58,6 @@ class PlayerOverlay {
     int scale = 1;
     int barX = 0, barY = 0, barWidth = 0, barHeight = 0;  // in drawable pixels
   };
-  bool visible(const PlayerTimeline& timeline, std::int64_t wallNow) const;
   void draw(const PlayerTimeline& timeline, PixelRect picture, std::int64_t wallNow);
 
   std::int64_t showUntil_ = 0;

@@ -235,9 +235,6 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   // The picture goes into the back buffer before the wait, so that only the
   // hand-over itself is left for the moment the refresh is due.
   Presenter& presenter = *video_.presenter();
-  // The overlay changed (it came, went, or shows another time): the window
-  // is handed over again for it, picture changed or not.
-  const bool overlayChanged = updateOverlay();
   const bool dirty = redrawsDue_ > 0;
   bool redraw = false;
   if (show && !pendingAsShown_ && (!hasShown_ || dirty || !SamePicture(pending_, shown_))) {
@@ -257,6 +254,11 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
     redraw = true;
   }
 
+  // The overlay changed (it came, went, or shows another time): the window
+  // is handed over again for it, picture changed or not. (After the picture
+  // is drawn: rows drawn again have the overlay as it was blended in.)
+  const bool overlayChanged = updateOverlay();
+
   // Handing a picture to the display server takes a while (a whole 1280x960
   // frame: a millisecond or more): start that much ahead, so that the picture
   // is there when it is due rather than that much after.
@@ -270,6 +272,7 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
   }
   const std::int64_t at = WallNanos();
   if (handOver) presentCost_ += (at - woke - presentCost_) / 8;
+  showTitle();
 
   if (show) {
     ++stats_.presented;
@@ -300,9 +303,12 @@ void WindowFrontEnd::holdWhilePaused(machine::Machine& machine, machine::Nanos t
   steppingForward_ = false;
   while (player_->paused() && !machine.endRequested() && !closing_) {
     audio_.whilePaused();
-    const bool overlayChanged = updateOverlay();
-    if (redrawsDue_ > 0) redrawNow();
-    else if (overlayChanged) video_.presenter()->present();
+    if (redrawsDue_ > 0) {
+      redrawNow();
+    } else if (updateOverlay()) {
+      video_.presenter()->present();
+      showTitle();
+    }
     // Sleep until an event comes, or until the overlay or a held key's
     // gathered request is due; at most a tenth of a second, so that a stop
     // signal (which wakes nothing here) is seen soon.
@@ -366,13 +372,15 @@ std::string TitleFor(const PlayerTimeline& timeline) {
 bool WindowFrontEnd::updateOverlay() {
   const OverlayImage* image = nullptr;
   if (player_ != nullptr && video_.presenter() != nullptr) {
+    // Playing with nothing over the picture, the timeline is looked at only
+    // now and then, for the title.
+    const std::int64_t wall = WallNanos();
+    if (overlayShown_ == nullptr && !overlay_.wanted(player_->paused(), wall) && wall < nextTitleCheck_) return false;
+    nextTitleCheck_ = wall + kTitleCheckEvery;
     const PlayerTimeline timeline = player_->timeline();
-    image = overlay_.update(timeline, video_.pictureRect(), WallNanos());
-    std::string title = TitleFor(timeline);
-    if (title != title_) {
-      title_ = std::move(title);
-      SDL_SetWindowTitle(video_.window(), title_.c_str());
-    }
+    image = overlay_.update(timeline, video_.pictureRect(), wall);
+    // Given to the window once what it describes is on the screen (see showTitle).
+    title_ = TitleFor(timeline);
   }
   const std::uint64_t generation = image != nullptr ? image->generation : 0;
   if (image == overlayShown_ && generation == overlayGeneration_) return false;
@@ -382,13 +390,21 @@ bool WindowFrontEnd::updateOverlay() {
   return true;
 }
 
+void WindowFrontEnd::showTitle() {
+  if (title_ == shownTitle_ || !video_.isOpen()) return;
+  shownTitle_ = title_;
+  SDL_SetWindowTitle(video_.window(), shownTitle_.c_str());
+}
+
 void WindowFrontEnd::redrawNow() {
   Presenter& presenter = *video_.presenter();
   if (hasShown_)
     presenter.prepare(shown_, nullptr);
   else
     presenter.clear();
+  updateOverlay();
   presenter.present();
+  showTitle();
   --redrawsDue_;
 }
 

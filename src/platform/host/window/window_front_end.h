@@ -104,6 +104,8 @@ class WindowFrontEnd final : public machine::FrontEnd {
   void endPause(machine::Machine& machine);
   // Brings the overlay up to date; true when the window must be drawn again for it.
   bool updateOverlay();
+  // The window's title as updateOverlay() last made it, once what it says is shown.
+  void showTitle();
   // Draws what the window shows again, overlay included, and hands it over.
   void redrawNow();
   int toDrawableX(int x) const;
@@ -130,6 +132,9 @@ class WindowFrontEnd final : public machine::FrontEnd {
   std::uint64_t overlayGeneration_ = 0;  // of the overlay last handed to the presenter
   bool muted_ = false;  // as last applied to the sound
   std::string title_;
+  std::string shownTitle_;
+  static constexpr std::int64_t kTitleCheckEvery = 250'000'000;
+  std::int64_t nextTitleCheck_ = 0;
   bool pauseNoted_ = false;       // the machine and the sound are told of a pause
   bool steppingForward_ = false;  // the player lets one refresh go by, then pauses again
   machine::Frame pending_;  // the newest refresh, not yet shown
