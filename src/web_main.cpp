@@ -162,7 +162,8 @@ EMSCRIPTEN_KEEPALIVE const char* amber_player_mute(int muted) {
 // the modifier bits: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock, 32 Meta.
 // Returns 0 when the key is not the program's (the browser may act on it),
 // 1 when it went to the PC, 2 when it was a player key and was carried out,
-// 3 when it asks for the key list and 4 for fullscreen (the page's to do).
+// 3 when it asks for the key list and 4 for fullscreen (the page's to do),
+// 5 when it went to the PC and the browser may act on it too (Ctrl+R).
 // (The code comes in memory of our own, not as an argument of the page's
 // ccall: ccall, called while the run is suspended, would take the run's
 // completion for its own.)

@@ -308,6 +308,7 @@ const kKeyNotOurs = 0;      // the browser's: it acts on it
 const kKeyPlayer = 2;       // a player key, carried out (1: the PC's)
 const kKeyShowKeys = 3;     // the page shows the keys
 const kKeyFullscreen = 4;   // the page toggles fullscreen
+const kKeyShared = 5;       // the PC's, and the browser's shortcut too (Ctrl+R)
 
 canvas.addEventListener('keydown', (e) => {
   if (e.isComposing || phase !== 'running') return;
@@ -317,7 +318,8 @@ canvas.addEventListener('keydown', (e) => {
     return;
   }
   const whose = program.keyDown(e.code, modifierBits(e));
-  if (whose !== kKeyNotOurs || keptKeys.has(e.code)) e.preventDefault();
+  const shortcut = e.ctrlKey || e.altKey || e.metaKey;
+  if ((whose !== kKeyNotOurs && whose !== kKeyShared) || (keptKeys.has(e.code) && !shortcut)) e.preventDefault();
   if (whose === kKeyPlayer) {
     wake();
     followState();

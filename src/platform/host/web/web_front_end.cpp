@@ -51,7 +51,9 @@ int WebFrontEnd::keyDown(machine::Machine& machine, std::string_view code, KeyMo
   // Held keys repeat into the buffer, as the keyboard's typematic repeat did;
   // a full buffer loses the key, as it did.
   machine.keyboard().push(*pcKey);
-  return 1;
+  // Held with Ctrl, Alt or Meta, a key the PC takes may be a browser's
+  // shortcut too (Ctrl+R): the browser acts on it as well.
+  return d.keepFromBrowser ? 1 : 5;
 }
 
 std::vector<std::string> WebFrontEnd::KeptKeys() {

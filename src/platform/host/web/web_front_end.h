@@ -51,7 +51,9 @@ class WebFrontEnd final : public machine::FrontEnd {
   // into its keyboard buffer. Returns 0 when the key is not the program's
   // (the browser may act on it), 1 when it went to the PC (or was dropped,
   // the player being paused), 2 when the player carried it out, 3 when it
-  // asks for the list of keys, 4 for fullscreen (the page's to do).
+  // asks for the list of keys, 4 for fullscreen (the page's to do), 5 when
+  // it went to the PC and the browser may act on it too (a shortcut held
+  // with Ctrl, Alt or Meta).
   int keyDown(machine::Machine& machine, std::string_view code, KeyModifiers modifiers);
   // The KeyboardEvent.code of every key the page keeps from the browser
   // while the picture has focus.
