@@ -580,8 +580,20 @@ test('what the page costs: CPU while playing, paused and ended; time to the firs
     await page.goto(url);
     return page;
   };
-  const close = (page) => page.send('Page.close').catch(() => {});
+  // Closed with its browser context, and given a moment, so that it costs
+  // nothing in the next stretch measured.
+  const close = async (page) => {
+    await page.close().catch(() => {});
+    await sleep(1000);
+  };
   const lines = [];
+  {
+    // What the browser costs with a page that does nothing, for comparison.
+    const page = await open('data:text/html,<p>nothing</p>');
+    await sleep(1000);
+    lines.push(`a blank page: Chromium ${await cpuOver(measured, 5000)}`);
+    await close(page);
+  }
 
   for (const step of ['PlasmaScene', 'NoiseScene']) {
     const page = await open(`${server.url}?seed=${kSeed}&from=${step}&autostart=1`);
@@ -601,7 +613,10 @@ test('what the page costs: CPU while playing, paused and ended; time to the firs
   {
     const page = await open(`${server.url}?seed=${kSeed}&to=2&autostart=1`);
     await until(page, 'amberTest.status().ended', 'the end');
-    await sleep(500);
+    // Not counted here: what a first visit does once, in the background
+    // (the offline copy, the engine's optimising compile of the program).
+    await page.evaluate('navigator.serviceWorker.ready.then(() => true)');
+    await sleep(4000);
     lines.push(`ended: Chromium ${await cpuOver(measured, 5000)}`);
     await close(page);
   }
