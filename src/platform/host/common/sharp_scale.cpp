@@ -44,7 +44,8 @@ void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned weightA, i
 // Source pixels first..last each `R` output pixels wide.
 template <int R>
 void Repeat(const std::uint32_t* src, int first, int last, std::uint32_t* dst) {
-  for (int s = first; s <= last; ++s) {
+  int s = first;
+  for (; s <= last; ++s) {
     const std::uint32_t v = src[s];
     for (int k = 0; k < R; ++k) dst[s * R + k] = v;
   }
@@ -216,7 +217,9 @@ void SharpScaler::layOut(const PictureLayout& layout) {
   layout_ = layout;
   canvas_.assign(static_cast<std::size_t>(layout_.columns.source()) * static_cast<std::size_t>(layout_.rows.source()),
                  0);
-  wide_.assign(static_cast<std::size_t>(width()) * static_cast<std::size_t>(layout_.rows.source()), 0);
+  // Rows repeated across are made from the canvas itself.
+  const std::size_t wideRows = layout_.columns.repeat() > 0 ? 0 : static_cast<std::size_t>(layout_.rows.source());
+  wide_.assign(static_cast<std::size_t>(width()) * wideRows, 0);
 }
 
 void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* outLast) {
@@ -232,6 +235,9 @@ void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* out
   std::uint32_t* wide = wide_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width());
   *outFirst = axis.reachFirst(first);
   *outLast = axis.reachLast(last);
+  // Whole multiples across are repeated as the output rows are made, from
+  // the canvas itself: mixing rows at the mode's width is cheaper.
+  if (axis.repeat() > 0) return;
   switch (axis.repeat()) {
     case 0:
       break;
@@ -291,9 +297,58 @@ void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* out
   }
 }
 
-void SharpScaler::outputRow(int y, int first, int last, std::uint32_t* dst) const {
+void SharpScaler::repeatRow(const std::uint32_t* src, int first, int last, std::uint32_t* dst) const {
+  const int r = layout_.columns.repeat();
+  const int sf = first / r, sl = last / r;
+  if (first % r == 0 && (last + 1) % r == 0) {
+    switch (r) {
+      case 1:
+        std::memcpy(dst + first, src + first, static_cast<std::size_t>(last - first + 1) * 4);
+        return;
+      case 2:
+        Repeat<2>(src, sf, sl, dst);
+        return;
+      case 3:
+        Repeat<3>(src, sf, sl, dst);
+        return;
+      case 4:
+        Repeat<4>(src, sf, sl, dst);
+        return;
+      default:
+        break;
+    }
+  }
+  for (int x = first; x <= last; ++x) dst[x] = src[x / r];
+}
+
+void SharpScaler::outputRow(int y, int first, int last, std::uint32_t* dst) {
   const ScaleAxis& axis = layout_.rows;
   if (last < first) return;
+  if (layout_.columns.repeat() > 0) {
+    // The source rows mixed at the mode's width, then repeated across.
+    const int r = layout_.columns.repeat();
+    const int sf = first / r, sl = last / r;
+    const int taps = axis.taps(y);
+    if (taps == 1) return repeatRow(canvasRow(axis.tapSource(y, 0)), first, last, dst);
+    mixed_.resize(static_cast<std::size_t>(sourceWidth()));
+    std::uint32_t* row = mixed_.data();
+    if (taps == 2) {
+      MixRows(canvasRow(axis.tapSource(y, 0)) + sf, canvasRow(axis.tapSource(y, 1)) + sf,
+              static_cast<unsigned>(axis.tapWeight(y, 0)), sl - sf + 1, row + sf);
+    } else {
+      for (int x = sf; x <= sl; ++x) {
+        std::uint32_t rb = 0x00800080u, g = 0x00008000u;
+        for (int k = 0; k < taps; ++k) {
+          const std::uint32_t p = canvasRow(axis.tapSource(y, k))[x];
+          const auto w = static_cast<std::uint32_t>(axis.tapWeight(y, k));
+          rb += (p & 0x00FF00FFu) * w;
+          g += (p & 0x0000FF00u) * w;
+        }
+        row[x] = ((rb >> 8) & 0x00FF00FFu) | ((g >> 8) & 0x0000FF00u);
+      }
+    }
+    return repeatRow(row, first, last, dst);
+  }
   const int count = last - first + 1;
   const int taps = axis.taps(y);
   if (taps == 1) {

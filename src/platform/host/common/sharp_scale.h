@@ -103,10 +103,15 @@ class SharpScaler {
   // output columns that changed with them in *outFirst..*outLast.
   void rowChanged(int y, int first, int last, int* outFirst, int* outLast);
   // Output row y, columns first..last, into dst[first..last] (0x00RRGGBB).
-  void outputRow(int y, int first, int last, std::uint32_t* dst) const;
+  void outputRow(int y, int first, int last, std::uint32_t* dst);
 
  private:
   int sourceWidth() const { return layout_.columns.source(); }
+  const std::uint32_t* canvasRow(int y) const {
+    return canvas_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(sourceWidth());
+  }
+  // A row at the mode's width, its pixels repeated across into dst[first..last].
+  void repeatRow(const std::uint32_t* src, int first, int last, std::uint32_t* dst) const;
   const std::uint32_t* wideRow(int sourceRow) const {
     return wide_.data() + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(width());
   }
@@ -115,6 +120,7 @@ class SharpScaler {
   std::vector<std::uint32_t> canvas_;
   std::vector<std::uint32_t> wide_;              // each source row at the output's width
   std::vector<std::uint32_t> firsts_, seconds_;  // a row's pairs of source pixels, gathered
+  std::vector<std::uint32_t> mixed_;             // source rows mixed, before they are repeated across
 };
 
 // Pixels mixed in 256ths: the red and blue lanes, then the green lane, of a
