@@ -127,6 +127,14 @@ const kFailures = [
     says: [/cannot show the picture fullscreen/, /turn it sideways/],
     startable: true,
   },
+  {
+    what: 'fullscreen refused',
+    open: async () => `${server.url}?seed=${kSeed}`,
+    before: 'Element.prototype.requestFullscreen = function () { return Promise.reject(new TypeError("Permissions check failed")); };',
+    click: '#fullscreen',
+    says: [/refused fullscreen/, /Permissions check failed/, /F11/],
+    startable: true,
+  },
 ];
 
 for (const c of kFailures) {
