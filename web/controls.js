@@ -121,7 +121,8 @@ export class Controls {
     this.steps.replaceChildren(...marks.map((m) => {
       const option = document.createElement('option');
       option.value = String(m.step);
-      option.textContent = `${m.step}. ${m.name} (${clock(m.at)}${m.exact ? '' : '?'})`;
+      option.textContent = `${m.step}. ${m.name}`;
+      option.title = `from ${clock(m.at)}${m.exact ? '' : ' (about)'}`;
       return option;
     }));
     if (chosen) this.steps.value = chosen;
