@@ -492,6 +492,11 @@ test('offline: the second visit loads and plays with no server at all', async (t
   const own = readdirSync(pageDir).filter((f) => !f.endsWith('.gz') && f !== 'sw.js' && f !== 'build-id.txt').sort();
   assert.deepEqual(kept.files, own, 'the cache holds the page\'s own files, all of them');
 
+  // Installable: the browser reads the manifest without a complaint.
+  const manifest = await page.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, [], 'the manifest reads cleanly');
+  assert.equal(JSON.parse(manifest.data).name, 'Amber Horizon III');
+
   await copy.close();
   await page.goto(`${copy.url}?seed=${kSeed}&sound=0`);
   await until(page, 'amberTest.status().loaded', 'the program, from the offline copy');
