@@ -51,6 +51,7 @@ let state = null;        // the player's latest state
 let stateTimer = null;
 let lastLink = null;
 let shownTitle = '';
+let lastPaused = null;   // the pause the status line last told of
 
 const speaker = new Speaker({ onProblem: (text) => failures.say(text) });
 
@@ -158,6 +159,11 @@ function followState() {
     clearInterval(stateTimer);
     stateTimer = null;
   }
+  // Said (aria-live) however the pause came: the bar, a key, a seek.
+  if (phase === 'running' && state && state.paused !== lastPaused) {
+    if (lastPaused !== null || state.paused) say(state.paused ? `Paused at ${clock(state.now)}.` : 'Playing.');
+    lastPaused = state.paused;
+  }
   let title = kTitle;
   if (phase === 'running' && state?.stepName) title = `${state.paused ? 'Paused: ' : ''}${state.stepName} · ${kTitle}`;
   if (phase === 'ended') title = `Ended · ${kTitle}`;
@@ -186,6 +192,7 @@ function run(freeToMs) {
   drawnPicture = null;
   runStartedAt = performance.now();
   firstFrameOfRunAt = null;
+  lastPaused = null;
   panel.hide();
   program.run(runQuery(), freeToMs).then((code) => {
     exitCode = code;
@@ -223,7 +230,6 @@ function playButton() {
     return;
   }
   ask('pause', state?.paused ? 0 : 1);
-  say(state?.paused ? `Paused at ${clock(state.now)}.` : 'Playing.');
 }
 
 // --- Fullscreen and the link ------------------------------------------------
