@@ -232,6 +232,7 @@ class Page extends PageBase {
   }
 
   async screenshot() {
+    await this.presented();
     const { data } = await this.browser.send('browsingContext.captureScreenshot', { context: this.context });
     return Buffer.from(data, 'base64');
   }

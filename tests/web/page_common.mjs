@@ -65,6 +65,13 @@ export class PageBase {
     }
   }
 
+  // Resolves once what the page has drawn so far has been presented: two
+  // animation frames on (for drivers whose screenshot takes what the
+  // compositor last put out, which may lag the page's own drawing).
+  async presented() {
+    await this.evaluate('new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))');
+  }
+
   // Waits until the document at `url` has loaded (for drivers whose
   // navigation may come back before the new document is the one shown).
   async loaded(url) {

@@ -228,6 +228,7 @@ class Page extends PageBase {
   }
 
   async screenshot() {
+    await this.presented();
     return Buffer.from(await this.run('GET', '/screenshot'), 'base64');
   }
 
@@ -237,6 +238,17 @@ class Page extends PageBase {
     const inner = await this.evaluate('({ w: window.innerWidth, h: window.innerHeight })');
     const outer = await this.run('GET', '/window/rect');
     await this.run('POST', '/window/rect', { width: width + outer.width - inner.w, height: height + outer.height - inner.h });
+    // The window takes its new size a moment later, and never below its
+    // toolbar's width.
+    const until = Date.now() + 3000;
+    for (;;) {
+      const now = await this.evaluate('({ w: window.innerWidth, h: window.innerHeight })');
+      if (now.w === width && now.h === height) return;
+      if (Date.now() > until) {
+        throw new Error(`MiniBrowser's window gives a ${now.w}x${now.h} viewport, not ${width}x${height} (it is no narrower than its toolbar)`);
+      }
+      await new Promise((r) => setTimeout(r, 50));
+    }
   }
 
   async close() {
