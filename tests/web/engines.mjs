@@ -21,6 +21,8 @@ import { findChromium, launchChromium } from './chromium.mjs';
 import { firefoxProblem, launchFirefox } from './firefox.mjs';
 import { webkitProblem, launchWebKit } from './webkit.mjs';
 
+import { processTree } from './processes.mjs';
+
 export { measureCpu, formatCpu, processTree } from './processes.mjs';
 
 export const kEngineNames = ['chromium', 'firefox', 'webkit'];
@@ -48,5 +50,20 @@ export function engineProblem(name) {
 export async function launchEngine(name) {
   const problem = kEngines[name] ? kEngines[name].problem() : `no engine "${name}"`;
   if (problem) throw new Error(`${name}: ${problem}`);
-  return kEngines[name].launch();
+  const browser = await kEngines[name].launch();
+  // A test process that ends without closing its browser (a crash, an
+  // exception outside a test) leaves none of its processes behind.
+  const leftovers = () => {
+    const roots = [...browser.pids, ...Object.values(browser.services).flat()];
+    for (const p of processTree(roots)) {
+      try { process.kill(p.pid, 'SIGKILL'); } catch { /* already gone */ }
+    }
+  };
+  process.once('exit', leftovers);
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    process.off('exit', leftovers);
+    await close();
+  };
+  return browser;
 }
