@@ -5,7 +5,6 @@
 // silence, step for step as a headless run of the same stretch.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -75,14 +74,6 @@ TEST_P(MissingHardware, TheWindowRunFailsAsWithoutAVgaCardOrGoesOnInSilence) {
   if (c.display) {
     display.emplace();
     ASSERT_TRUE(display->running()) << "Xvfb did not start";
-  }
-  // In a sanitizer build, a window run draws with Mesa's OpenGL, whose
-  // leaks LeakSanitizer cannot tell from ours (tests/support/leak_check_gl.cpp):
-  // the program's leak check is left to scripts/valgrind.sh there.
-  std::optional<testing::ScopedEnv> noLeakCheck;
-  if (c.exitStatus == 0) {
-    if (const char* asan = std::getenv("ASAN_OPTIONS"))
-      noLeakCheck.emplace("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
   }
   std::vector<std::unique_ptr<testing::ScopedEnv>> environment;
   for (const auto& [name, value] : c.environment) environment.push_back(std::make_unique<testing::ScopedEnv>(name, value));

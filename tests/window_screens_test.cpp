@@ -4,9 +4,7 @@
 // change.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,11 +77,6 @@ TEST_P(WindowScreen, TheDemoRunsInTheWindow) {
   testing::PrivateDisplay display(c.screen);
   ASSERT_TRUE(display.running()) << "Xvfb did not start";
   testing::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
-  // A window run draws with Mesa's OpenGL, whose leaks LeakSanitizer cannot
-  // tell from ours (tests/support/leak_check_gl.cpp).
-  std::optional<testing::ScopedEnv> noLeakCheck;
-  if (const char* asan = std::getenv("ASAN_OPTIONS"))
-    noLeakCheck.emplace("ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0");
 
   std::vector<std::string> args = {"--seed", "1", "--from", "StarsTitle", "--to", "StarsTitle", "--trace",
                                    run.file("trace.jsonl")};

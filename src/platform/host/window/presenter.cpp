@@ -1,10 +1,36 @@
 #include "platform/host/window/presenter.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace amber::host {
 namespace {
+
+// Mesa keeps state for the life of the process in its libraries' own
+// variables (glapi's names of dispatch entries, EGL's displays, the driver's
+// tables) and frees none of it when SDL unloads them with the last OpenGL
+// window; once unloaded, that memory looks lost to a leak checker, and where
+// it came from can no longer be named. So the OpenGL stack, once loaded, stays
+// loaded until the process ends: each module is opened once more, never
+// closed, and marked never to be unloaded. A later window finds it loaded.
+void KeepOpenGlLoaded() {
+  std::vector<std::string> paths;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        if (info->dlpi_name != nullptr && IsOpenGlModule(info->dlpi_name))
+          static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &paths);
+  // Opened outside the walk, which holds the loader's lock.
+  for (const std::string& path : paths) (void)dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 // The name of the OpenGL implementation SDL's renderer would draw with
 // (GL_RENDERER), or "" when there is none. Asked of a hidden window of its own.
@@ -13,6 +39,7 @@ std::string OpenGlRendererName() {
   if (window == nullptr) return {};
   std::string name;
   if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+    KeepOpenGlLoaded();
     using GetString = const unsigned char* (*)(unsigned int);
     constexpr unsigned int kGlRenderer = 0x1F01;
     if (void* proc = SDL_GL_GetProcAddress("glGetString")) {
@@ -36,6 +63,15 @@ bool IsSoftwareOpenGl(const std::string& rendererName) {
 }
 
 }  // namespace
+
+bool IsOpenGlModule(std::string_view path) {
+  if (path.empty()) return false;
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  for (std::string_view prefix : {"libGL", "libEGL", "libglapi", "libgallium", "libgbm"})
+    if (base.starts_with(prefix)) return true;
+  return path.find("/dri/") != std::string_view::npos;
+}
 
 PixelRect FitFourByThree(int outputWidth, int outputHeight) {
   if (outputWidth <= 0 || outputHeight <= 0) return {};
@@ -87,6 +123,9 @@ bool VideoOutput::open(int scale, bool fullscreen, PresenterKind kind, bool whol
     presenter_ = CreateGpuPresenter(window_.get(), wholeMultiples, error);
   else
     presenter_ = CreateSurfacePresenter(window_.get(), wholeMultiples, error);
+  // SDL may have drawn through OpenGL to make either (a renderer, or a
+  // window surface backed by one).
+  KeepOpenGlLoaded();
   if (!presenter_) {
     close();
     return false;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/host/common/frame_to_rgb.h"
 #include "platform/host/window/overlay_image.h"
@@ -67,6 +68,12 @@ int DefaultScale(int usableWidth, int usableHeight);
 // The scale the window opens at: `asked` (0: none asked), but never more than
 // fits the usable part of the desktop (DefaultScale).
 int FittingScale(int asked, int usableWidth, int usableHeight);
+
+// Whether a loaded module (its path as the loader gives it) is part of the
+// OpenGL stack SDL reaches through libGL or libEGL: glvnd's front libraries
+// and dispatch, Mesa's vendor libraries, its glapi and its drivers. Those stay
+// loaded, once the window has used them, until the process ends.
+bool IsOpenGlModule(std::string_view path);
 
 // Puts emulated frames into the window: 4:3 in the largest rectangle that
 // fits, black around it, sharply scaled (host/common/sharp_scale.h: whole
