@@ -101,6 +101,17 @@ class WindowPlayerControls : public ::testing::Test {
   void refreshes(machine::Machine& m, int n) {
     for (int i = 0; i < n; ++i) refresh(m);
   }
+  // n refreshes, the last of them shown: the window skips a refresh that comes
+  // a whole period after its moment (a loaded machine, a sanitizer build) and
+  // shows the next one that is on time, so more follow while the last was skipped.
+  void refreshesLastShown(machine::Machine& m, int n) {
+    refreshes(m, n - 1);
+    for (int more = 0; more < 600; ++more) {
+      const std::uint64_t dropped = window->stats().dropped;
+      refresh(m);
+      if (window->stats().dropped == dropped) return;
+    }
+  }
   static SDL_Event KeyEvent(SDL_Window* w, SDL_Scancode code, bool repeat = false, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -215,7 +226,7 @@ TEST_F(WindowPlayerControls, ANewRunsFirstRefreshReplacesThePictureTheOldRunLeft
   // their frames carry the same generation, with different pictures.
   pc.machine().setVideoMode(machine::kMode640x480x16);
   fill(pc, 4);
-  refreshes(pc.machine(), 3);
+  refreshesLastShown(pc.machine(), 3);
   const auto red = window->captureWindow().at(320, 100);
   EXPECT_GT(red[0], 100);
   pc.machine().setFrontEnd(nullptr);
@@ -226,7 +237,7 @@ TEST_F(WindowPlayerControls, ANewRunsFirstRefreshReplacesThePictureTheOldRunLeft
   window->runBegins(next.machine());
   EXPECT_EQ(window->captureWindow().at(320, 100), red) << "the old picture went before the new run's came";
   next.machine().setFrontEnd(&*window);
-  refreshes(next.machine(), 3);
+  refreshesLastShown(next.machine(), 3);
   const auto green = window->captureWindow().at(320, 100);
   EXPECT_GT(green[1], 100) << "the new run's picture was taken for the old one";
   EXPECT_LT(green[0], 50);
