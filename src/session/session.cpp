@@ -57,10 +57,7 @@ class Session::Watcher final : public machine::FrontEnd {
       // before it, whose period may have begun at a mode set of its own, or
       // the one before that when a mode set came after it (a mode set drops
       // the frame the beam was drawing and starts a new period at once).
-      if (*s.current_.time - t < kWatchAhead) {
-        m.setPresenting(true);
-        s.shownFrom_ = m.nextRefreshTime();
-      }
+      if (*s.current_.time - t < kWatchAhead) m.setPresenting(true);
     }
     if (m.presenting()) {
       s.shown_ = t;
@@ -133,15 +130,13 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
   machine::Machine& m = pc.machine();
   runtime::Runtime& rt = pc.runtime();
   current_ = target;
-  ++runs_;
 
   const int from = target.time ? kNoStep : (target.step > 0 ? target.step : firstStep());
   rt.setStepRange({from, lastStep()});
   if (target.time || from > 1) m.setPresenting(false);
-  shownFrom_ = target.time ? *target.time : markTime(from == kNoStep ? 1 : from);
   // Until the new run shows its first refresh, the timeline stands at the
   // moment it was asked to go to.
-  shown_ = shownFrom_;
+  shown_ = target.time ? *target.time : markTime(from);
   // Someone sees the picture (a window, a page, a recording, screenshots):
   // the credits stay to be read at the end of the whole program.
   if (const Nanos hold = lastScreenHold(); hold > 0)
@@ -274,13 +269,7 @@ Nanos Session::stretchStart() const { return options_.from.time ? *options_.from
 Nanos Session::expectedEnd() const {
   if (options_.to.time) return *options_.to.time;
   if (endedAt_) return *endedAt_;
-  const int last = lastStep();
-  Nanos at = 0;
-  int known = last;
-  while (known > 1 && !marks_[static_cast<std::size_t>(known - 1)].exact) --known;
-  at = marks_[static_cast<std::size_t>(known - 1)].exact ? marks_[static_cast<std::size_t>(known - 1)].at : 0;
-  for (int i = known; i <= last; ++i) at += TypicalLength(i);
-  return at + lastScreenHold();
+  return markTime(lastStep()) + TypicalLength(lastStep()) + lastScreenHold();
 }
 
 Nanos Session::lastScreenHold() const {
@@ -363,8 +352,7 @@ host::PlayerTimeline Session::timeline() const {
     t.spaceGoesToPc = t.stepName == "PictureShow" || runtime_->programEndedBeforeStop();
   }
   for (int i = firstStep(); i <= lastStep(); ++i) {
-    const Mark& mark = marks_[static_cast<std::size_t>(i - 1)];
-    t.marks.push_back({i, DemoStepName(i), mark.exact ? mark.at : markTime(i), mark.exact});
+    t.marks.push_back({i, DemoStepName(i), markTime(i), marks_[static_cast<std::size_t>(i - 1)].exact});
   }
   return t;
 }

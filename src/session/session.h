@@ -61,9 +61,6 @@ class Session final : public host::PlayerControl {
   long long seed() const;
   // The program has come to its end (run() has returned or is about to).
   bool ended() const { return ended_; }
-  // Where, in virtual time, the run shown began (the start of its stretch,
-  // or the moment sought), and where the last one ended.
-  machine::Nanos shownFrom() const { return shownFrom_; }
 
   // Gives the run in progress up with no other to follow: its way out runs
   // unseen, and run() returns (255).
@@ -95,7 +92,6 @@ class Session final : public host::PlayerControl {
   };
 
   Outcome runOnce(const Target& target, bool first);
-  int conclude(EmulatedPc& pc, int code);
   host::PlayerRefusal requestRun(Target target);
   machine::Nanos markTime(int step) const;
   machine::Nanos stretchStart() const;
@@ -120,12 +116,10 @@ class Session final : public host::PlayerControl {
   std::vector<Mark> marks_;  // by step number - 1
   std::optional<machine::Nanos> endedAt_;
   machine::Nanos shown_ = 0;  // the refresh on display
-  machine::Nanos shownFrom_ = 0;
   bool paused_ = false;
   bool stepOnce_ = false;  // paused: let one refresh pass
   bool muted_ = false;
   bool ended_ = false;
-  int runs_ = 0;
 };
 
 }  // namespace amber::session
