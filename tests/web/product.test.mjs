@@ -580,7 +580,7 @@ test('the bar seeks, pauses and copies a link that lands on the native frame of 
 
 const cpuOver = async (b, ms) => formatCpu(await measureCpu(b.pids, ms));
 
-test('what the page costs: CPU while playing, paused and ended; time to the first picture', async (t) => {
+test('what the page costs: a blank page beside it, the first picture over slow links', async (t) => {
   const measured = await launchChromium();
   t.after(() => measured.close());
   const open = async (url, network = null) => {
@@ -608,31 +608,10 @@ test('what the page costs: CPU while playing, paused and ended; time to the firs
     await close(page);
   }
 
-  for (const step of ['PlasmaScene', 'NoiseScene']) {
-    const page = await open(`${server.url}?seed=${kSeed}&from=${step}&autostart=1`);
-    await until(page, 'amberTest.status().firstFrameOfRunAt !== null', 'the first picture');
-    const s = await page.evaluate('amberTest.status()');
-    lines.push(`from=${step}: first picture ${(s.firstFrameOfRunAt - s.runStartedAt).toFixed(0)} ms after the run began`);
-    await page.click('#screen');  // the sound starts
-    await sleep(1000);
-    lines.push(`playing ${step}: Chromium ${await cpuOver(measured, 5000)}`);
-    if (step === 'PlasmaScene' && (await page.evaluate('amberTest.player() !== null'))) {
-      await page.click('#play');
-      await sleep(500);
-      lines.push(`paused: Chromium ${await cpuOver(measured, 5000)}`);
-    }
-    await close(page);
-  }
-  {
-    const page = await open(`${server.url}?seed=${kSeed}&to=2&autostart=1`);
-    await until(page, 'amberTest.status().ended', 'the end');
-    // Not counted here: what a first visit does once, in the background
-    // (the offline copy, the engine's optimising compile of the program).
-    await page.evaluate('navigator.serviceWorker.ready.then(() => true)');
-    await sleep(4000);
-    lines.push(`ended: Chromium ${await cpuOver(measured, 5000)}`);
-    await close(page);
-  }
+  // Playing (the plasma, the noise), paused and ended are measured by the
+  // engines' suite (page_suite.mjs), in every engine; here only what it
+  // does not: a blank page to compare with, and the first picture over
+  // slow links.
   for (const link of [{ name: '9 Mbit/s, 40 ms', latency: 40, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 },
                       { name: '1.6 Mbit/s, 40 ms', latency: 40, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 }]) {
     const { name, ...network } = link;
