@@ -35,10 +35,6 @@ double gEndedAtMs = 0;
 // The text the last call that returns JSON handed out (valid until the next).
 std::string gJson;
 
-double ToMillis(amber::machine::Nanos t) {
-  return static_cast<double>(t) / static_cast<double>(amber::machine::kNanosPerMilli);
-}
-
 amber::machine::Nanos MillisToNanos(double ms) {
   return static_cast<amber::machine::Nanos>(ms * static_cast<double>(amber::machine::kNanosPerMilli));
 }
@@ -95,7 +91,7 @@ EMSCRIPTEN_KEEPALIVE int amber_run(const char* query, double freeToMs) {
       amber::host::Say("no interlude viewer: " + why);
   };
   ports.machineChanged = [](amber::machine::Machine* m) {
-    if (m == nullptr && gMachine != nullptr) gEndedAtMs = ToMillis(gMachine->now());
+    if (m == nullptr && gMachine != nullptr) gEndedAtMs = amber::machine::ToMillis(gMachine->now());
     gMachine = m;
   };
   amber::session::Session session(read.options, ports);
@@ -195,8 +191,8 @@ EMSCRIPTEN_KEEPALIVE double amber_shown_count() {
 EMSCRIPTEN_KEEPALIVE double amber_shown_picture() {
   return gWeb ? static_cast<double>(gWeb->shownPicture()) : 0.0;
 }
-EMSCRIPTEN_KEEPALIVE double amber_shown_time_ms() { return gWeb ? ToMillis(gWeb->shownTime()) : 0.0; }
+EMSCRIPTEN_KEEPALIVE double amber_shown_time_ms() { return gWeb ? amber::machine::ToMillis(gWeb->shownTime()) : 0.0; }
 // The machine's virtual time now (once the run is over: where it ended), in ms.
-EMSCRIPTEN_KEEPALIVE double amber_virtual_ms() { return gMachine ? ToMillis(gMachine->now()) : gEndedAtMs; }
+EMSCRIPTEN_KEEPALIVE double amber_virtual_ms() { return gMachine ? amber::machine::ToMillis(gMachine->now()) : gEndedAtMs; }
 
 }  // extern "C"

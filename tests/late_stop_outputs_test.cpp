@@ -42,7 +42,7 @@ TEST_P(LateStop, KeepsEveryOutputUnlessTheyAreGivenUp) {
   testing::TestPc t;
   machine::Machine& m = t.machine();
   host::OutputSet outputs(m, t.pc().runtime(), {}, request);
-  ASSERT_EQ(outputs.errors(), std::vector<std::string>{});
+  ASSERT_EQ(host::ErrorsOf(outputs), std::vector<std::string>{});
   bool givenUp = false;
   outputs.giveUpWhen([&givenUp] { return givenUp; });
   m.setFrontEnd(&outputs);
@@ -61,7 +61,7 @@ TEST_P(LateStop, KeepsEveryOutputUnlessTheyAreGivenUp) {
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
-  const std::vector<std::string> errors = outputs.errors();
+  const std::vector<std::string> errors = host::ErrorsOf(outputs);
   if (c.givenUp) {
     EXPECT_EQ(files, std::vector<std::string>{});
     ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.front());

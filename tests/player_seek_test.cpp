@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/run_demo.h"
@@ -344,13 +345,22 @@ TEST_F(PlayerSeek, WhileFilesAreWrittenSeekingIsOff) {
   session::Options options = Seeded();
   options.outputs.wavPath = dir_->file("kept.wav");
   Played played;
-  std::string refusal;
   session::Ports ports;
   ports.display = &played.viewer;
   session::Session s(options, ports);
   EXPECT_FALSE(s.timeline().seekable);
-  EXPECT_NE(s.seekTo(5'000 * kMs), "");
-  EXPECT_NE(s.jumpToStep(3), "");
+  s.setPaused(true);
+  const std::pair<const char*, std::function<host::PlayerRefusal()>> requests[] = {
+      {"seekTo", [&] { return s.seekTo(5'000 * kMs); }},
+      {"seekBy", [&] { return s.seekBy(5'000 * kMs); }},
+      {"jumpToStep", [&] { return s.jumpToStep(3); }},
+      {"jumpSteps", [&] { return s.jumpSteps(1); }},
+      {"stepRefresh forward", [&] { return s.stepRefresh(1); }},
+      {"stepRefresh back", [&] { return s.stepRefresh(-1); }},
+  };
+  for (const auto& [what, request] : requests) EXPECT_NE(request(), "") << what;
+  // Pause stays.
+  EXPECT_TRUE(s.paused());
 }
 
 }  // namespace

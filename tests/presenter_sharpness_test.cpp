@@ -15,31 +15,13 @@
 
 #include "platform/host/window/presenter.h"
 #include "platform/machine/frame.h"
+#include "support/scratch_dir.h"
 
 namespace amber {
 namespace {
 
 struct Size {
   int width, height;
-};
-
-// An environment variable set for one test's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 class PresenterSharpness : public ::testing::TestWithParam<host::PresenterKind> {
@@ -64,7 +46,7 @@ class PresenterSharpness : public ::testing::TestWithParam<host::PresenterKind> 
     return video_.capture();
   }
 
-  ScopedEnv driver_{"SDL_VIDEODRIVER", "offscreen"};
+  testing::ScopedEnv driver_{"SDL_VIDEODRIVER", "offscreen"};
   host::VideoOutput video_;
 };
 

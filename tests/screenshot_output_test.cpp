@@ -32,7 +32,9 @@ TEST(Screenshots, ThrownAwayTheyLeaveTheEarlierFilesAndNoOthers) {
   m.advance(300 * kNanosPerMilli);
   shots.finish(m);
   m.setFrontEnd(nullptr);
-  EXPECT_EQ(shots.pendingPaths(), (std::vector<std::string>{"kept.png", "new.png"}));
+  std::vector<std::string> pending;
+  shots.pendingPaths(pending);
+  EXPECT_EQ(pending, (std::vector<std::string>{"kept.png", "new.png"}));
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << "two scratch files and kept.png";
   shots.discard();
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);

@@ -87,11 +87,6 @@ Session::Session(Options options, Ports ports)
   // becomes exact as a run passes it.
   const int count = DemoStepCount();
   marks_.resize(static_cast<std::size_t>(count));
-  Nanos at = 0;
-  for (int i = 1; i <= count; ++i) {
-    marks_[static_cast<std::size_t>(i - 1)].at = at;
-    at += TypicalLength(i);
-  }
 }
 
 Session::~Session() = default;
@@ -279,7 +274,7 @@ Nanos Session::lastScreenHold() const {
 }
 
 host::PlayerRefusal Session::seekTo(Nanos t) {
-  if (options_.outputs.writesFiles()) return kSeekingOff;
+  if (!seekable()) return kSeekingOff;
   const Nanos start = stretchStart();
   const Nanos end = std::max(start, expectedEnd());
   t = std::clamp(t, start, end);
@@ -299,7 +294,7 @@ host::PlayerRefusal Session::seekBy(Nanos delta) {
 }
 
 host::PlayerRefusal Session::jumpToStep(int number) {
-  if (options_.outputs.writesFiles()) return kSeekingOff;
+  if (!seekable()) return kSeekingOff;
   Target target;
   target.pauseThere = paused_;
   target.step = std::clamp(number, firstStep(), lastStep());
@@ -311,7 +306,7 @@ host::PlayerRefusal Session::jumpToStep(int number) {
 }
 
 host::PlayerRefusal Session::jumpSteps(int delta) {
-  if (options_.outputs.writesFiles()) return kSeekingOff;
+  if (!seekable()) return kSeekingOff;
   const int current = runtime_ != nullptr ? std::max(runtime_->currentStep(), 1) : firstStep();
   int to = current + delta;
   if (delta < 0 && shown_ - markTime(current) > kPreviousStepGrace) to = current + delta + 1;
@@ -323,7 +318,7 @@ host::PlayerRefusal Session::jumpSteps(int delta) {
 }
 
 host::PlayerRefusal Session::stepRefresh(int direction) {
-  if (options_.outputs.writesFiles()) return kSeekingOff;
+  if (!seekable()) return kSeekingOff;
   if (!paused_) return "Frame steps work while paused";
   if (direction > 0) {
     stepOnce_ = true;
@@ -345,7 +340,7 @@ host::PlayerTimeline Session::timeline() const {
   t.length = expectedEnd();
   t.paused = paused_;
   t.muted = muted_;
-  t.seekable = !options_.outputs.writesFiles();
+  t.seekable = seekable();
   if (runtime_ != nullptr) {
     t.step = runtime_->currentStep();
     t.stepName = runtime_->currentStepName();

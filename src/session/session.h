@@ -99,6 +99,8 @@ class Session final : public host::PlayerControl {
   // How long the last screen stays after the program's end (0: not at all).
   machine::Nanos lastScreenHold() const;
   int firstStep() const;
+  // Seeks are off while files are being written: a file holds one straight run.
+  bool seekable() const { return !options_.outputs.writesFiles(); }
   int lastStep() const;
 
   Options options_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/program_state.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/video_adapter.h"
@@ -52,12 +53,7 @@ inline std::vector<std::uint8_t> Mode13hPicture(const machine::VideoAdapter& vid
 }
 
 // The scenes' program-level variables as the program starts: all zero.
-inline void ResetVga256ProgramState() {
-  PaletteRamp = {};
-  PaletteIndex = 0;
-  PlasmaFrame = 0;
-  PlasmaShift = 0;
-}
+inline void ResetVga256ProgramState() { ResetProgramState(); }
 
 // Time of one mode-13h refresh.
 inline machine::Nanos Mode13hRefreshPeriod() {

@@ -53,14 +53,16 @@ class FrontEndFanOut : public machine::FrontEnd {
   void collectErrors(std::vector<std::string>& into) const override {
     for (const machine::FrontEnd* f : frontEnds_) f->collectErrors(into);
   }
-  std::vector<std::string> errors() const {
-    std::vector<std::string> all;
-    collectErrors(all);
-    return all;
-  }
 
  private:
   std::vector<machine::FrontEnd*> frontEnds_;
 };
+
+// Every error a front-end (one output, or all of them) has to report.
+inline std::vector<std::string> ErrorsOf(const machine::FrontEnd& frontEnd) {
+  std::vector<std::string> all;
+  frontEnd.collectErrors(all);
+  return all;
+}
 
 }  // namespace amber::host

@@ -73,12 +73,6 @@ struct KeyDecision {
   // working, though the PC sees the key as well; the break key does not.
   bool keepFromBrowser = false;
 
-  // Whether carrying it out runs the program afresh (a seek, a jump, a step
-  // back), which is off while files are being written.
-  bool seeks() const {
-    return player == PlayerAction::SeekBy || player == PlayerAction::JumpSteps || player == PlayerAction::ToStart ||
-           player == PlayerAction::StepRefresh;
-  }
   // Whether a held key's repeats should act again: a seek or a step goes on;
   // a toggle or a host key acts on the press only.
   bool repeats() const {

@@ -131,7 +131,6 @@ bool OutputFile::fail(const std::string& why, std::string* error) {
     message += "; " + leftBehind_;
     leftBehind_.clear();
   }
-  if (failure_.empty()) failure_ = message;
   if (error) *error = message;
   return false;
 }
@@ -148,7 +147,6 @@ bool OutputFile::prepare(const std::string& path, std::string* error, Replace re
   discard();
   path_ = path;
   replace_ = replace;
-  failure_.clear();
   leftBehind_.clear();
   Place place;
   std::string why;

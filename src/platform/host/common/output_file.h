@@ -25,7 +25,7 @@ namespace amber::host {
 //
 // Every descriptor is closed on exec. Nothing is thrown: a failure comes back
 // as false with a message that names the file and the system's reason (in
-// *error and in failure()), and the file is thrown away at once.
+// *error), and the file is thrown away at once.
 class OutputFile {
  public:
   // Whether the new file may take the place of one already there.
@@ -73,11 +73,9 @@ class OutputFile {
   // Throws the file away (a target written straight is only closed).
   void discard();
   // Fails the file for the reason given: the message ("cannot write NAME:
-  // why") goes to *error and failure(), and the file is thrown away. False.
+  // why") goes to *error, and the file is thrown away. False.
   bool fail(const std::string& why, std::string* error);
 
-  // The first failure, named as fail() names it; empty while there is none.
-  const std::string& failure() const { return failure_; }
   // After a discard that could not remove the scratch file (its directory
   // made read-only meanwhile, say): a message giving its full name, for the
   // person to remove it. A failure's message says it already.
@@ -92,7 +90,6 @@ class OutputFile {
   std::string path_;     // the name asked for
   std::string target_;   // the file replaced (the end of a link)
   std::string scratch_;  // empty when written straight
-  std::string failure_;
   std::string leftBehind_;
   int fd_ = -1;
   std::FILE* stream_ = nullptr;

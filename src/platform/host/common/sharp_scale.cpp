@@ -238,25 +238,6 @@ void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* out
   // Whole multiples across are repeated as the output rows are made, from
   // the canvas itself: mixing rows at the mode's width is cheaper.
   if (axis.repeat() > 0) return;
-  switch (axis.repeat()) {
-    case 0:
-      break;
-    case 1:
-      std::memcpy(wide + first, src + first, static_cast<std::size_t>(last - first + 1) * 4);
-      return;
-    case 2:
-      Repeat<2>(src, first, last, wide);
-      return;
-    case 3:
-      Repeat<3>(src, first, last, wide);
-      return;
-    case 4:
-      Repeat<4>(src, first, last, wide);
-      return;
-    default:
-      for (int s = first; s <= last; ++s) std::fill_n(wide + s * axis.repeat(), axis.repeat(), src[s]);
-      return;
-  }
   if (!axis.pairFirst().empty()) {
     // Each output pixel's two source pixels gathered side by side, then mixed
     // byte by byte in one pass the compiler can do in vector instructions.

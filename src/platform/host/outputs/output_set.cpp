@@ -82,11 +82,6 @@ void OutputSet::collectErrors(std::vector<std::string>& into) const {
   into.insert(into.end(), endNotes_.begin(), endNotes_.end());
 }
 
-std::vector<std::string> OutputSet::errors() const {
-  std::vector<std::string> all;
-  collectErrors(all);
-  return all;
-}
 
 std::string OutputSet::keptRecording() const { return recorder_ && recorder_->kept() ? recorder_->path() : std::string(); }
 

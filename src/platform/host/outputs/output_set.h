@@ -48,7 +48,6 @@ class OutputSet : public RunOutputs {
 
   void conclude(bool keep) override;
   void collectErrors(std::vector<std::string>& into) const override;
-  std::vector<std::string> errors() const;
   std::string keptRecording() const override;
   void giveUpWhen(std::function<bool()> givenUp) override { givenUp_ = std::move(givenUp); }
 

@@ -72,11 +72,6 @@ void ScreenshotOutput::finish(machine::Machine& machine) {
   lastFrame_.reset();
 }
 
-std::vector<std::string> ScreenshotOutput::pendingPaths() const {
-  std::vector<std::string> paths;
-  pendingPaths(paths);
-  return paths;
-}
 
 void ScreenshotOutput::pendingPaths(std::vector<std::string>& into) const {
   for (const auto& f : written_)

@@ -35,7 +35,6 @@ class ScreenshotOutput : public machine::FrontEnd, public OutputPort {
   void collectErrors(std::vector<std::string>& into) const override;
 
   // The names of the screenshots written under scratch names, not yet committed.
-  std::vector<std::string> pendingPaths() const;
   void pendingPaths(std::vector<std::string>& into) const override;
   void commit() override;
   void discard() override;

@@ -36,8 +36,6 @@ class WavWriter {
 
   bool isOpen() const { return file_.isOpen(); }
   bool straight() const { return file_.straight(); }
-  // Written with the streaming header.
-  bool streaming() const { return streaming_; }
   const OutputFile& file() const { return file_.file(); }
   std::uint64_t sampleCount() const { return samples_; }
 

@@ -28,7 +28,6 @@ class PlayerOverlay {
   // A line for the person watching ("Seeking is off while ..."), for a while.
   void notice(std::string text, std::int64_t wallNow);
   void toggleKeys() { keys_ = !keys_; }
-  bool keysShown() const { return keys_; }
 
   // The mouse, in the window's drawable pixels.
   void mouseMoved(int x, int y, std::int64_t wallNow);

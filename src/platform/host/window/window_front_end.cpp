@@ -209,9 +209,8 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
     hasPending_ = false;
     return;
   }
-  if (player_ != nullptr && player_->muted() != muted_) {
-    muted_ = player_->muted();
-    audio_.setMuted(muted_);
+  if (player_ != nullptr) {
+    audio_.setMuted(player_->muted());
   }
 
   const std::int64_t now = WallNanos();

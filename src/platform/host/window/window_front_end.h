@@ -130,7 +130,6 @@ class WindowFrontEnd final : public machine::FrontEnd {
   PlayerOverlay overlay_;
   const OverlayImage* overlayShown_ = nullptr;
   std::uint64_t overlayGeneration_ = 0;  // of the overlay last handed to the presenter
-  bool muted_ = false;  // as last applied to the sound
   std::string title_;
   std::string shownTitle_;
   static constexpr std::int64_t kTitleCheckEvery = 250'000'000;
