@@ -341,6 +341,77 @@ TEST_F(PlayerSeek, AbandoningTheViewersShowPutsItsNameBack) {
   EXPECT_TRUE(fs::exists(dir_->file("orbix.dat")));
 }
 
+TEST_F(PlayerSeek, RequestsLandWhereAPersonWouldLookForThem) {
+  // Where the run a request starts is first shown: a second press of a held
+  // key adds to the first one's target, not to the refresh still on display;
+  // a seek stays inside the stretch asked for on the command line; a step
+  // back past the start goes to the start.
+  struct Case {
+    const char* what;
+    std::optional<Nanos> from, to;
+    Nanos at;
+    std::function<void(session::Session&)> ask;
+    Nanos landsFrom, landsBy;
+  };
+  const Case cases[] = {
+      {"two 5 s steps before the first is shown", {}, 60'000 * kMs, 20'000 * kMs,
+       [](session::Session& s) {
+         EXPECT_EQ(s.seekBy(5'000 * kMs), "");
+         EXPECT_EQ(s.seekBy(5'000 * kMs), "");
+       },
+       29'900 * kMs, 30'000 * kMs},
+      {"past a --to moment", {}, 40'000 * kMs, 10'000 * kMs,
+       [](session::Session& s) { EXPECT_EQ(s.seekTo(100'000 * kMs), ""); }, 39'900 * kMs, 40'000 * kMs},
+      {"before a --from moment", 30'000 * kMs, 60'000 * kMs, 35'000 * kMs,
+       [](session::Session& s) { EXPECT_EQ(s.seekTo(1'000 * kMs), ""); }, 29'900 * kMs, 30'000 * kMs},
+      {"a minute back from 20 s", {}, 60'000 * kMs, 20'000 * kMs,
+       [](session::Session& s) { EXPECT_EQ(s.seekBy(-60'000 * kMs), ""); }, 0, 100 * kMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session::Options options = Seeded();
+    options.from.time = c.from;
+    options.to.time = c.to;
+    Played played;
+    played.viewer.keepUntil = 0;
+    int runs = 0;
+    bool asked = false;
+    std::optional<Nanos> landed;
+    Play(
+        played, options,
+        [&](session::Session& s, machine::Machine&, Nanos t) {
+          if (!asked && t >= c.at) {
+            asked = true;
+            c.ask(s);
+          } else if (runs == 2 && !landed) {
+            landed = t;
+          }
+        },
+        [&](EmulatedPc&) { ++runs; });
+    EXPECT_EQ(played.code, 0);
+    EXPECT_EQ(runs, 2);
+    ASSERT_TRUE(landed);
+    EXPECT_GE(*landed, c.landsFrom);
+    EXPECT_LE(*landed, c.landsBy);
+  }
+}
+
+TEST_F(PlayerSeek, AbandoningTheSessionEndsItWithNoOtherRun) {
+  Played played;
+  played.viewer.keepUntil = 0;
+  int runs = 0;
+  Play(
+      played, Seeded(),
+      [&](session::Session& s, machine::Machine&, Nanos t) {
+        if (t >= 10'000 * kMs) s.abandon();
+      },
+      [&](EmulatedPc&) { ++runs; });
+  EXPECT_EQ(played.code, 255);
+  EXPECT_EQ(runs, 1);
+  // The viewer's file keeps its own name through the way out.
+  EXPECT_TRUE(fs::exists(dir_->file("orbix.dat")));
+}
+
 TEST_F(PlayerSeek, WhileFilesAreWrittenSeekingIsOff) {
   session::Options options = Seeded();
   options.outputs.wavPath = dir_->file("kept.wav");
