@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "driver/run_demo.h"
+#include "platform/host/common/stop_signals.h"
 #include "platform/machine/frame.h"
 #include "platform/machine/front_end.h"
 #include "platform/machine/opl_chip.h"
@@ -410,6 +412,28 @@ TEST_F(PlayerSeek, AbandoningTheSessionEndsItWithNoOtherRun) {
   EXPECT_EQ(runs, 1);
   // The viewer's file keeps its own name through the way out.
   EXPECT_TRUE(fs::exists(dir_->file("orbix.dat")));
+}
+
+TEST_F(PlayerSeek, AStopWhileASeekIsOnItsWayEndsTheSession) {
+  // A stop signal that comes as a seek gives its run up ends everything: the
+  // run asked for is not started only to be stopped.
+  const host::StopSignals signals;
+  Played played;
+  played.viewer.keepUntil = 0;
+  int runs = 0;
+  bool asked = false;
+  Play(
+      played, Seeded(),
+      [&](session::Session& s, machine::Machine&, Nanos t) {
+        if (!asked && t >= 10'000 * kMs) {
+          asked = true;
+          EXPECT_EQ(s.seekTo(50'000 * kMs), "");
+          std::raise(SIGTERM);
+        }
+      },
+      [&](EmulatedPc&) { ++runs; });
+  EXPECT_EQ(played.code, 255);
+  EXPECT_EQ(runs, 1);
 }
 
 TEST_F(PlayerSeek, WhileFilesAreWrittenSeekingIsOff) {

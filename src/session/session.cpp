@@ -200,7 +200,12 @@ Session::Outcome Session::runOnce(const Target& target, bool first) {
   machine_ = nullptr;
   runtime_ = nullptr;
   if (ports_.machineChanged) ports_.machineChanged(nullptr);
-  if (m.abandonRequested()) return {pending_ ? code : 255, true};
+  // A run given up for another: unless a stop came while it was on its way
+  // out (a signal, the window closed), which ends the whole session.
+  if (m.abandonRequested()) {
+    if (m.terminationRequested()) pending_.reset();
+    return {pending_ ? code : 255, true};
+  }
 
   if (!options_.to.time || m.now() < *options_.to.time) endedAt_ = m.now();
   // Stops: a stop before the program's end breaks the run off; one after it

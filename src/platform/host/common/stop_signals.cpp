@@ -8,13 +8,18 @@ namespace {
 
 std::atomic<machine::Machine*> gStoppable{nullptr};
 std::atomic<int> gReceived{0};
+// A stop that came while no machine was watched, kept for the next one.
+std::atomic<bool> gUndelivered{false};
 std::atomic<bool> gInstalled{false};
 static_assert(std::atomic<machine::Machine*>::is_always_lock_free, "read from a signal handler");
 static_assert(std::atomic<int>::is_always_lock_free, "written from a signal handler");
 
 void OnStopSignal(int) {
   gReceived.fetch_add(1);
-  if (machine::Machine* m = gStoppable.load()) m->requestTermination();
+  if (machine::Machine* m = gStoppable.load())
+    m->requestTermination();
+  else
+    gUndelivered.store(true);
 }
 
 void InstallOnce() {
@@ -39,8 +44,8 @@ StopSignals::~StopSignals() { gStoppable.store(nullptr); }
 
 void StopSignals::watch(machine::Machine* machine) {
   gStoppable.store(machine);
-  // One that came while nothing was watched still stops this run.
-  if (machine != nullptr && gReceived.load() > 0) machine->requestTermination();
+  // One that came while nothing was watched stops this run, and only this one.
+  if (machine != nullptr && gUndelivered.exchange(false)) machine->requestTermination();
 }
 
 int StopSignals::received() { return gReceived.load(); }

@@ -14,7 +14,8 @@ namespace amber::host {
 // finished, or as the process returns) is counted, never the default's death
 // with 130 or 143. A player's runs come and go (each seek is a new machine):
 // watch() moves the request to the next one, and a stop that came between two
-// runs is passed on to the next as soon as it is watched.
+// runs is passed on to the next as soon as it is watched (once: the run after
+// that one starts clean).
 class StopSignals {
  public:
   StopSignals();
