@@ -55,8 +55,6 @@ class Session final : public host::PlayerControl {
   // standard error, each with the program's prefix.
   int run();
 
-  // The machine of the run in progress (null between runs).
-  machine::Machine* machine() const { return machine_; }
   // The time of day every run of this session starts at, as a seed.
   long long seed() const;
   // The program has come to its end (run() has returned or is about to).

@@ -39,7 +39,6 @@ class Runtime {
   // copy is dropped, so that a full pipe never holds the run's end up.
   void setEchoDescriptor(int fd) { echoDescriptor_ = fd; }
   void setEchoToStdout(bool echo) { echoDescriptor_ = echo ? 1 : -1; }
-  int echoDescriptor() const { return echoDescriptor_; }
   // A line for whoever runs the program, on the host's standard error and
   // not on the PC's screen: something the run could not put right.
   void reportProblem(std::string_view what);
