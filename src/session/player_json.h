@@ -14,7 +14,10 @@ namespace amber::session {
 //  "marks":[{"step":n,"name":"...","at":ms,"exact":b},...]}
 std::string PlayerStateJson(const host::PlayerTimeline& timeline, long long seed, bool ended);
 
-// A JSON string literal of `text`, quotes included.
+// A JSON string literal of `text`, quotes included. The text is the host's
+// (UTF-8: option values, refusals) and passes as it is; the trace's
+// machine::JsonString escapes bytes above ASCII instead, as they are the PC's
+// code page there.
 std::string JsonString(std::string_view text);
 // A JSON array of string literals.
 std::string JsonStrings(const std::vector<std::string>& texts);
