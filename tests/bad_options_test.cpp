@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/child_process.h"
 #include "support/dir_snapshot.h"
 #include "support/scratch_dir.h"
@@ -93,8 +94,7 @@ TEST_P(BadOption, IsRefusedWithCodeTwoBeforeAnyFileIsTouched) {
   EXPECT_EQ(after, before) << testing::SnapshotDifferences(before, after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadOption, ::testing::ValuesIn(kBadOptionCases),
-                         [](const ::testing::TestParamInfo<BadOptionCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BadOption, ::testing::ValuesIn(kBadOptionCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -13,6 +13,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/runtime_state.h"
+#include "support/case_names.h"
 #include "support/test_pc.h"
 #include "support/text_screen_log.h"
 
@@ -81,8 +82,7 @@ TEST_P(ConsoleWrap, TheCopyAndTheTraceGetTheScreensRows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConsoleWrap, ::testing::ValuesIn(kWraps),
-                         [](const ::testing::TestParamInfo<WrapCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleWrap, ::testing::ValuesIn(kWraps), testing::ByName());
 
 // Standard output a pipe nobody reads: the line waits for room only until a
 // stop is asked for, then the copy is dropped and the run goes on to its end.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/inherited_file.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
@@ -110,8 +111,7 @@ TEST_P(MissingHardware, TheWindowRunFailsAsWithoutAVgaCardOrGoesOnInSilence) {
   EXPECT_TRUE(window == headless) << "the silent run differs from the headless one";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MissingHardware, ::testing::ValuesIn(kEnvironmentCases),
-                         [](const ::testing::TestParamInfo<EnvironmentCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MissingHardware, ::testing::ValuesIn(kEnvironmentCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/dir_snapshot.h"
 #include "support/run_dir_copy.h"
@@ -213,8 +214,7 @@ TEST_P(InstrumentFileFault, EveryNoteTakesWhatTheFileGivesAndTheRunGoesOn) {
   EXPECT_EQ(testing::SnapshotDir(run.path(), {"trace.jsonl"}), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InstrumentFileFault, ::testing::ValuesIn(kInstrumentCases),
-                         [](const ::testing::TestParamInfo<InstrumentCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, InstrumentFileFault, ::testing::ValuesIn(kInstrumentCases), testing::ByName());
 
 // --- The interpreter that COMSPEC names ---------------------------------------
 
@@ -306,8 +306,7 @@ TEST_P(ComspecFault, TheInterludeRunsToItsEndAndNoFileChanges) {
       << testing::SnapshotDifferences(before, testing::SnapshotDir(run.path(), {"trace.jsonl"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ComspecFault, ::testing::ValuesIn(kComspecCases),
-                         [](const ::testing::TestParamInfo<ComspecCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ComspecFault, ::testing::ValuesIn(kComspecCases), testing::ByName());
 
 // --- The viewer's file ----------------------------------------------------------
 
@@ -385,8 +384,7 @@ TEST_P(ViewerFile, NothingIsLostAndOnlyTheRenamesHappen) {
   EXPECT_EQ(after, before) << testing::SnapshotDifferences(before, after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ViewerFile, ::testing::ValuesIn(kViewerFileCases),
-                         [](const ::testing::TestParamInfo<ViewerFileCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerFile, ::testing::ValuesIn(kViewerFileCases), testing::ByName());
 
 // --- Outputs on a full disk -------------------------------------------------------
 
@@ -428,8 +426,7 @@ TEST_P(FullDisk, TheRunSaysWhichFileItCouldNotWriteAndFails) {
   EXPECT_NE(run.output().find(full), std::string::npos) << "names the file: " << run.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, ::testing::ValuesIn(kFullDiskCases),
-                         [](const ::testing::TestParamInfo<FullDiskCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, ::testing::ValuesIn(kFullDiskCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -6,6 +6,7 @@
 
 #include "sound/fm_synth.h"
 #include "sound/sound_card_settings.h"
+#include "support/case_names.h"
 #include "support/fm_support.h"
 #include "support/test_pc.h"
 
@@ -82,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the chip's nine channels: operator offset 0x19, channel register 0xCA.
         RegisterCase{"Instrument10", [] { FmSetInstrument(10, kNumbered); },
                      InstrumentWrites({0x39, 0x3C, 0x59, 0x5C, 0x79, 0x7C, 0x99, 0x9C, 0xF9, 0xFC, 0xCA})},
-        RegisterCase{"StartUpTouchesNothing", [] { FmStartUp(); }, {}}),
-    [](const ::testing::TestParamInfo<RegisterCase>& p) { return std::string(p.param.name); });
+        RegisterCase{"StartUpTouchesNothing", [] { FmStartUp(); }, {}}), testing::ByName());
 
 TEST(FmReset, ClearsEveryRegisterAscendingThenEnablesWaveformsAndPercussion) {
   testing::TestPc t;

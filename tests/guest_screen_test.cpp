@@ -9,6 +9,7 @@
 #include "platform/machine/video_mode.h"
 #include "platform/runtime/guest_protocol.h"
 #include "platform/runtime/guest_screen.h"
+#include "support/case_names.h"
 #include "support/frame_recorder.h"
 #include "support/test_pc.h"
 
@@ -236,8 +237,7 @@ TEST_P(GuestScreenRefusal, LeavesTheScreenAsItWasAndSaysWhy) {
   EXPECT_EQ(guest.back().text("op"), "refused");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuestScreenRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GuestScreenRefusal, ::testing::ValuesIn(kRefusals), testing::ByName());
 
 TEST(GuestScreen, APictureInTextModeIsRefused) {
   testing::TestPc pc;
@@ -292,8 +292,7 @@ TEST_P(GuestLeaving, TheProgramGoesOnInTextMode) {
   EXPECT_EQ(pc.video().biosMode(), inText ? machine::kModeText80x25 : machine::kMode320x200x256);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuestLeaving, ::testing::ValuesIn(kLeaves),
-                         [](const ::testing::TestParamInfo<LeaveCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GuestLeaving, ::testing::ValuesIn(kLeaves), testing::ByName());
 
 TEST(GuestProtocol, MessagesComeWholeFromAStreamInAnyPieces) {
   MessageWriter a(static_cast<std::uint8_t>(Request::Hold));

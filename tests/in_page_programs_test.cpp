@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "in_page_programs.h"
+#include "support/case_names.h"
 #include "support/frame_digest.h"
 #include "support/interlude_dir.h"
 #include "support/interpreter_cases.h"
@@ -59,8 +60,7 @@ TEST_P(InPageInterpreter, DoesWhatOurInterpreterDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InPageInterpreter, ::testing::ValuesIn(testing::kInterpreterCases),
-                         [](const ::testing::TestParamInfo<testing::InterpreterCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, InPageInterpreter, ::testing::ValuesIn(testing::kInterpreterCases), testing::ByName());
 
 TEST(InPagePrograms, OnlyFilesThatStandForThemStart) {
   testing::ScratchDir dir("in-page");

@@ -12,6 +12,7 @@
 
 #include "platform/machine/video_mode.h"
 #include "platform/runtime/program.h"
+#include "support/case_names.h"
 #include "support/frame_digest.h"
 #include "support/interlude_dir.h"
 #include "support/test_pc.h"
@@ -291,8 +292,7 @@ TEST_P(InterludeWayOut, PutsTheViewersNameBackAndLeavesNothingRunning) {
   EXPECT_NE(events[lastRun].text("tail"), kRestore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InterludeWayOut, ::testing::ValuesIn(kWaysOut),
-                         [](const ::testing::TestParamInfo<WayOutCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InterludeWayOut, ::testing::ValuesIn(kWaysOut), testing::ByName());
 
 }  // namespace
 }  // namespace amber

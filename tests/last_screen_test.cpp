@@ -9,6 +9,7 @@
 #include "platform/runtime/program.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/runtime_state.h"
+#include "support/case_names.h"
 #include "support/media_probe.h"
 #include "support/run_dir_copy.h"
 #include "support/test_pc.h"
@@ -57,8 +58,7 @@ TEST_P(CloseGraphBack, KeepsTheScreenOnlyWhereItsModeIsShowingAlready) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CloseGraphBack, ::testing::ValuesIn(kCloses),
-                         [](const ::testing::TestParamInfo<CloseCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CloseGraphBack, ::testing::ValuesIn(kCloses), testing::ByName());
 
 struct HoldCase {
   const char* name;
@@ -144,8 +144,7 @@ TEST_P(LastScreenHold, KeepsTheLastScreenWithoutChangingTheEnd) {
   EXPECT_EQ(testing::TextRow(pc.video(), 0), "Bye-Bye!");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LastScreenHold, ::testing::ValuesIn(kHolds),
-                         [](const ::testing::TestParamInfo<HoldCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LastScreenHold, ::testing::ValuesIn(kHolds), testing::ByName());
 
 // The program itself: a recording of the credits, the demo's last step,
 // lasts five seconds past the end, which shows them all along.

@@ -11,6 +11,7 @@
 
 #include "platform/host/outputs/output_set.h"
 #include "platform/machine/video_mode.h"
+#include "support/case_names.h"
 #include "support/media_probe.h"
 #include "support/private_display.h"
 #include "support/scratch_dir.h"
@@ -87,7 +88,7 @@ TEST_P(LateStop, KeepsEveryOutputUnlessTheyAreGivenUp) {
 INSTANTIATE_TEST_SUITE_P(Cases, LateStop,
                          ::testing::Values(LateStopCase{"OneStopAfterTheEnd", false},
                                            LateStopCase{"ASecondStopWhileTheFilesAreFinished", true}),
-                         [](const ::testing::TestParamInfo<LateStopCase>& p) { return p.param.name; });
+                         testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/child_process.h"
 #include "support/private_display.h"
@@ -74,8 +75,7 @@ TEST_P(LauncherGifsExe, OnlyTheViewersOwnCopyIsCleared) {
   EXPECT_EQ(testing::FileBytes(runDir / "orbix.dat"), testing::FileBytes(installedViewer)) << "the viewer is in place under its own name";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LauncherGifsExe, ::testing::ValuesIn(kGifsCases),
-                         [](const ::testing::TestParamInfo<GifsCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, LauncherGifsExe, ::testing::ValuesIn(kGifsCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -18,6 +18,7 @@
 #include "platform/runtime/guest_protocol.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/runtime_state.h"
+#include "support/case_names.h"
 #include "support/interlude_dir.h"
 #include "support/scratch_dir.h"
 #include "support/test_pc.h"
@@ -107,8 +108,7 @@ TEST_P(GuestFlood, RequestsAreReadOnWhileRepliesWaitUpToABound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuestFlood, ::testing::ValuesIn(kFloods),
-                         [](const ::testing::TestParamInfo<FloodCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GuestFlood, ::testing::ValuesIn(kFloods), testing::ByName());
 
 TEST(GuestOutput, AnEndlessLineWrapsAtTheScreensWidth) {
   testing::ScratchDir dir("endless");

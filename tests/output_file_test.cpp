@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/host/common/output_file.h"
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/scratch_dir.h"
 
@@ -87,8 +88,7 @@ TEST_P(OutputFileEnd, TheNameHoldsTheWholeFileOrWhatItHeldBefore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OutputFileEnd, ::testing::ValuesIn(kEndCases),
-                         [](const ::testing::TestParamInfo<EndCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFileEnd, ::testing::ValuesIn(kEndCases), testing::ByName());
 
 TEST(OutputFile, ReplacesTheFileALinkLeadsToKeepingTheLinkAndTheFilesPermissions) {
   testing::ScratchDir dir("output-file");

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
@@ -110,8 +111,7 @@ TEST_P(OutputPlace, IsWrittenOrRefusedAsItAllows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OutputPlace, ::testing::ValuesIn(kPlaceCases),
-                         [](const ::testing::TestParamInfo<PlaceCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, OutputPlace, ::testing::ValuesIn(kPlaceCases), testing::ByName());
 
 TEST(OutputPlace, AnFmCaptureToTheNullDeviceRuns) {
   RunDirCopy run("capture-null");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/passing_time.h"
+#include "support/case_names.h"
 #include "support/test_pc.h"
 
 namespace amber {
@@ -90,8 +91,7 @@ TEST_P(PassingTime, EndsAtTheFirstEndThatHolds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PassingTime, ::testing::ValuesIn(kPasses),
-                         [](const ::testing::TestParamInfo<PassCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PassingTime, ::testing::ValuesIn(kPasses), testing::ByName());
 
 }  // namespace
 }  // namespace amber

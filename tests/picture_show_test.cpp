@@ -17,6 +17,7 @@
 #include "platform/machine/video_mode.h"
 #include "platform/runtime/runtime.h"
 #include "screens/picture_show.h"
+#include "support/case_names.h"
 #include "support/child_process.h"
 #include "support/interlude_dir.h"
 #include "support/interpreter_cases.h"
@@ -240,8 +241,7 @@ TEST_P(PictureShowFailure, IsPassedOverAndTheInterludeRunsToItsEnd) {
   EXPECT_FALSE(fs::exists(run.dir.path() / "pwned"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PictureShowFailure, ::testing::ValuesIn(kFailures),
-                         [](const ::testing::TestParamInfo<FailureCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PictureShowFailure, ::testing::ValuesIn(kFailures), testing::ByName());
 
 TEST(PictureShow, LooksTheInterpreterUpAfreshBeforeEachRun) {
   // The interpreter goes away during the first narration: the first rename
@@ -297,8 +297,7 @@ TEST_P(Interpreter, BehavesAsTheDosInterpreterDid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Interpreter, ::testing::ValuesIn(testing::kInterpreterCases),
-                         [](const ::testing::TestParamInfo<testing::InterpreterCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Interpreter, ::testing::ValuesIn(testing::kInterpreterCases), testing::ByName());
 
 // --- Our picture viewer -----------------------------------------------------------
 

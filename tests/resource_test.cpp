@@ -15,6 +15,7 @@
 #include "platform/runtime/runtime.h"
 #include "scenes/vector/spectrum_scene.h"
 #include "screens/picture_show.h"
+#include "support/case_names.h"
 #include "support/scratch_dir.h"
 #include "support/test_pc.h"
 
@@ -92,8 +93,7 @@ TEST_P(GivesBackItsDescriptors, AfterTheStep) {
   EXPECT_EQ(pc.trace().eventsOf(c.event).size(), c.uses) << "the step did not do what the row is about";
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, GivesBackItsDescriptors, ::testing::ValuesIn(kResourceCases),
-                         [](const ::testing::TestParamInfo<ResourceCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Steps, GivesBackItsDescriptors, ::testing::ValuesIn(kResourceCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
@@ -245,8 +246,7 @@ TEST(RunStart, AnOutputFileThatMayNotBeWrittenIsLeftAsItWas) {
   EXPECT_EQ(ScratchFiles(run.path()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunEnding, ::testing::ValuesIn(kEndingCases),
-                         [](const ::testing::TestParamInfo<EndingCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RunEnding, ::testing::ValuesIn(kEndingCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/program.h"
 #include "sound/sbi_loader.h"
+#include "support/case_names.h"
 #include "support/fm_support.h"
 #include "support/test_pc.h"
 
@@ -80,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"ReadOnly", Kind::ReadOnlyFile, 52, true, kCounted},
                       // Found whatever the case of its name, as DOS found it.
                       FileCase{"LowerCaseName", Kind::LowerCaseName, 52, true, kCounted},
-                      FileCase{"Directory", Kind::Directory, 0, true, kBefore}),
-    [](const ::testing::TestParamInfo<FileCase>& p) { return std::string(p.param.name); });
+                      FileCase{"Directory", Kind::Directory, 0, true, kBefore}), testing::ByName());
 
 TEST(SbiLoader, EveryCallReadsTheFileAfresh) {
   testing::ScratchDir dir;

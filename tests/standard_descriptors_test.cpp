@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/media_probe.h"
 #include "support/private_display.h"
@@ -126,8 +127,7 @@ TEST_P(ClosedDescriptor, EveryOutputHoldsOnlyWhatItShould) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptor, ::testing::ValuesIn(kDescriptorCases),
-                         [](const ::testing::TestParamInfo<DescriptorCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptor, ::testing::ValuesIn(kDescriptorCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/window/start_directory.h"
+#include "support/case_names.h"
 #include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/private_display.h"
@@ -162,8 +163,7 @@ TEST_P(LauncherArguments, OutputNamesAreTheUsersAndSoIsTheStartDirectory) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LauncherArguments, ::testing::ValuesIn(kArgumentCases),
-                         [](const ::testing::TestParamInfo<ArgumentCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, LauncherArguments, ::testing::ValuesIn(kArgumentCases), testing::ByName());
 
 // scripts/play.sh, in a copy of the source tree's scripts with a build step
 // that only writes down what it was asked to build, and the fake program in
@@ -209,8 +209,7 @@ TEST_P(PlayScriptArguments, OutputNamesAreTheUsersAndOnlyWhatPlayingNeedsIsBuilt
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlayScriptArguments, ::testing::ValuesIn(kArgumentCases),
-                         [](const ::testing::TestParamInfo<ArgumentCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PlayScriptArguments, ::testing::ValuesIn(kArgumentCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
 #include "support/scratch_dir.h"
@@ -87,8 +88,7 @@ TEST_P(StartupMessages, OneLineOfOurOwnForWhatIsMissing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartupMessages, ::testing::ValuesIn(kMessageCases),
-                         [](const ::testing::TestParamInfo<MessageCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StartupMessages, ::testing::ValuesIn(kMessageCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/file_bytes.h"
 #include "support/inherited_file.h"
 #include "support/run_dir_copy.h"
@@ -227,8 +228,7 @@ TEST_P(StopSignalDuringTheViewer, EndsTheViewerWithAllItStartedAndPutsItsNameBac
   EXPECT_FALSE(fs::exists(run.path() / "gifs.exe"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewers, StopSignalDuringTheViewer, ::testing::ValuesIn(kViewerStopCases),
-                         [](const ::testing::TestParamInfo<ViewerStopCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Viewers, StopSignalDuringTheViewer, ::testing::ValuesIn(kViewerStopCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

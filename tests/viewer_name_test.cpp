@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/runtime/runtime.h"
+#include "support/case_names.h"
 #include "support/interlude_dir.h"
 #include "support/scratch_dir.h"
 #include "support/test_pc.h"
@@ -68,8 +69,7 @@ TEST_P(RenameService, RenamesAsDosDoesAndRefusesATakenName) {
   EXPECT_EQ(events[0].integer("result"), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RenameService, ::testing::ValuesIn(kRenames),
-                         [](const ::testing::TestParamInfo<RenameCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RenameService, ::testing::ValuesIn(kRenames), testing::ByName());
 
 // What happens to the run directory during the first narration, after the
 // first rename: the interpreter can then no longer rename the viewer back.
@@ -135,8 +135,7 @@ TEST_P(ViewerNameBack, IsGivenByTheRuntimeWhereTheInterpreterCouldNot) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ViewerNameBack, ::testing::ValuesIn(kLastRenames),
-                         [](const ::testing::TestParamInfo<LastRenameCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerNameBack, ::testing::ValuesIn(kLastRenames), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -10,6 +10,7 @@
 
 #include "platform/host/window/window_front_end.h"
 #include "platform/machine/video_mode.h"
+#include "support/case_names.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
 #include "support/test_pc.h"
@@ -93,8 +94,7 @@ TEST_P(WindowScreen, TheDemoRunsInTheWindow) {
   EXPECT_GT(presents, 30u) << "the window showed the refreshes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowScreen, ::testing::ValuesIn(kScreenCases),
-                         [](const ::testing::TestParamInfo<ScreenCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowScreen, ::testing::ValuesIn(kScreenCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/inherited_file.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
@@ -156,8 +157,7 @@ TEST_P(InterludeSecondSignal, DoesNotInterruptTheWayOut) {
   EXPECT_EQ(testing::ProcessesWorkingIn(run.path().string()), std::vector<pid_t>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, InterludeSecondSignal, ::testing::ValuesIn(kSecondSignals),
-                         [](const ::testing::TestParamInfo<SecondSignal>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Delays, InterludeSecondSignal, ::testing::ValuesIn(kSecondSignals), testing::ByName());
 
 }  // namespace
 }  // namespace amber

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
 #include "support/screenshot_gate.h"
@@ -95,8 +96,7 @@ TEST_P(StopAroundTheEnd, KeepsWhatTheProgramFinished) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StopAroundTheEnd, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StopAroundTheEnd, ::testing::ValuesIn(kCases), testing::ByName());
 
 }  // namespace
 }  // namespace amber
