@@ -25,6 +25,7 @@
 #include "support/run_dir_copy.h"
 #include "support/scratch_dir.h"
 #include "support/test_pc.h"
+#include "support/text_lines.h"
 
 namespace amber {
 namespace {
@@ -87,12 +88,7 @@ std::string RunTwoSteps(ProgressReporter::Style style, bool stoppedByHost = fals
   return out.text();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::Lines;
 
 TEST(ProgressReporter, ALogGetsAPlainLineAtEachTenthWithTheStepItIsIn) {
   const std::string text = RunTwoSteps(ProgressReporter::Style::Lines);

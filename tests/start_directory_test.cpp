@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "support/file_bytes.h"
 #include "support/private_display.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace amber {
 namespace {
@@ -62,12 +62,7 @@ void WriteScript(const fs::path& path, const std::string& text) {
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::Lines;
 
 // Arguments as typed, and as the program must get them ("{}/" stands for the
 // directory the command was typed in).

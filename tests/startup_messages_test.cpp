@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "support/private_display.h"
 #include "support/run_dir_copy.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace amber {
 namespace {
@@ -46,12 +46,7 @@ const MessageCase kMessageCases[] = {
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::Lines;
 
 class StartupMessages : public ::testing::TestWithParam<MessageCase> {};
 
