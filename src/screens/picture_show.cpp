@@ -56,13 +56,11 @@ constexpr std::string_view ViewerProgram = "gifs.exe";
 // The exit procedure that was in place before the interlude chained its own.
 ExitProcedure ExitBeforePictureShow = nullptr;
 
-// Whether this run's first rename gave the viewer its other name: that name
-// was free before it and taken after it. Only then is the viewer's own name
-// this run's to give back. Should the run end while the first rename runs,
-// the way out looks for itself.
-bool ViewerNameWasFree = false;
-bool FirstRenameDone = false;
-bool ViewerRenamed = false;
+// Whether the viewer's own name is this run's to give back: its other name
+// was free before the first rename, and (once that rename has run) taken
+// after it. Should the run end while the first rename runs, the way out
+// looks for the other name itself.
+bool ViewerNameIsOurs = false;
 
 std::string_view DosErrorText(std::int16_t error) {
   switch (error) {
@@ -79,8 +77,7 @@ std::string_view DosErrorText(std::int16_t error) {
 // the runtime's own rename, never over a file under the data file's name. A
 // name that cannot be given back is said, for whoever runs the program.
 void PutViewerNameBack() {
-  const bool renamed = FirstRenameDone ? ViewerRenamed : ViewerNameWasFree;
-  if (!renamed || !FileExists(ViewerProgram)) return;
+  if (!ViewerNameIsOurs || !FileExists(ViewerProgram)) return;
   const std::int16_t error = RenameFile(ViewerProgram, ViewerFile);
   if (error == 0) return;
   std::string line = "the picture viewer keeps the name ";
@@ -103,12 +100,10 @@ void PictureShowExit() {
 
 void PictureShow() {
   ExitBeforePictureShow = GetExitProc();
-  FirstRenameDone = false;
-  ViewerNameWasFree = !FileExists(ViewerProgram);
+  ViewerNameIsOurs = !FileExists(ViewerProgram);
   SetExitProc(&PictureShowExit);
   RunThroughInterpreter(HideViewerTail);
-  ViewerRenamed = ViewerNameWasFree && FileExists(ViewerProgram);
-  FirstRenameDone = true;
+  ViewerNameIsOurs = ViewerNameIsOurs && FileExists(ViewerProgram);
 
   TextMode3();
   ClrScr();
