@@ -233,6 +233,9 @@ TEST(OptionTable, ThePageNotesNamesItDoesNotTakeAndDecodesTheAddress) {
       {"from=1%3A01.5&to=SetGraphMode%3a2&core=ma%6De", "from=61500000000ns to=#14 mame", {}, {}},
       {"seed=%2&to=%35", "to=#5", {"seed=%2: wants a whole number of seconds"}, {}},
       {"?s%65ed=12", "seed=12", {}, {}},
+      // What a link carries is said as one plain line, its control characters written out.
+      {"seed=7%0Aplayed&x%1B%5B2J", "", {"seed=7\\x0aplayed: wants a whole number of seconds"},
+       {"x\\x1b[2J: not an option of this page, passed over"}},
       // A stretch that would end before it starts is dropped whole.
       {"from=PlasmaScene&to=SpinningSign&seed=3", "seed=3",
        {"from=PlasmaScene comes after to=SpinningSign: the run would end before it starts"}, {}},

@@ -370,7 +370,7 @@ std::optional<std::string> GiveValue(const OptionRow& row, std::string_view valu
     reason = row.readValue(value, options);
   }
   if (!reason) return std::nullopt;
-  return Written(row, spelling, value) + ": " + *reason;
+  return Printable(Written(row, spelling, value) + ": " + *reason);
 }
 
 std::vector<std::string> CheckTogether(const Options& options, Spelling spelling) {
@@ -390,6 +390,23 @@ std::vector<std::string> CheckTogether(const Options& options, Spelling spelling
   if (!from.isTime() && from.step == 0 && to.isTime() && *to.time == 0)
     problems.push_back(toText + std::string(kEmpty));
   return problems;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out.push_back(c);
+      continue;
+    }
+    constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out.push_back(kHex[u >> 4]);
+    out.push_back(kHex[u & 0xF]);
+  }
+  return out;
 }
 
 std::optional<RunPoint> ReadRunPoint(std::string_view text, std::string* why) {

@@ -61,6 +61,11 @@ std::optional<std::string> GiveValue(const OptionRow& row, std::string_view valu
 // a stretch that would end before it starts. One message each.
 std::vector<std::string> CheckTogether(const Options& options, Spelling spelling);
 
+// `text` with its control characters (a line end, an escape) written as
+// \xHH: what was given is said in a message as one plain line, whoever wrote
+// it (a link's address may carry any byte).
+std::string Printable(std::string_view text);
+
 // A place in the run as --from and --to take it: a step's number (1 for the
 // first), a step's name in any case, NAME:K for the K-th step of that name
 // (SetGraphMode:2), or a moment of virtual time with its unit: 61.5s,

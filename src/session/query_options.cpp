@@ -33,8 +33,8 @@ std::string Decoded(std::string_view text) {
 // Why a name the page does not take is passed over.
 std::string NoteFor(const std::string& name) {
   if (FindOption("--" + name, Spelling::CommandLine))
-    return name + ": an option of the command line only (--" + name + "), passed over";
-  return name + ": not an option of this page, passed over";
+    return Printable(name + ": an option of the command line only (--" + name + "), passed over");
+  return Printable(name + ": not an option of this page, passed over");
 }
 
 }  // namespace
