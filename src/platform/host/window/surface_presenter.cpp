@@ -11,6 +11,7 @@
 #include "platform/host/common/palette_table.h"
 #include "platform/host/common/sharp_scale.h"
 #include "platform/host/window/presenter.h"
+#include "platform/host/window/stream_copy.h"
 
 namespace amber::host {
 
@@ -135,7 +136,12 @@ class SurfacePresenter final : public Presenter {
   SharpScaler scaler_;
   PixelRect rect_{};
   std::vector<int> spanFirst_, spanLast_;  // per source row: the output columns it changed this frame
-  std::vector<std::uint32_t> row_;         // a window row before it is packed into the window's format
+  std::vector<std::uint32_t> row_;         // a window row before it goes into the window's pixels
+  // What row_ holds of the picture: source row `source` alone, scaled, in
+  // output columns first..last of the picture (source -1: nothing to reuse).
+  struct MadeRow {
+    int source = -1, first = 0, last = -1;
+  } madeRow_;
   std::vector<SDL_Rect> dirty_;            // parts of the window changed since the last present
   bool wholeSurfaceDirty_ = false;
   const OverlayImage* overlay_ = nullptr;
@@ -197,6 +203,7 @@ void SurfacePresenter::clear() {
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
   drawnSurface_ = nullptr;  // the next frame lays the picture out afresh
   hasPicture_ = false;
+  madeRow_ = {};
   shownOverlay_ = nullptr;  // painted over: blended in again at the present
   wholeSurfaceDirty_ = true;
 }
@@ -213,6 +220,7 @@ void SurfacePresenter::layout(SDL_Surface* s, const machine::Frame& frame) {
   spanFirst_.assign(static_cast<std::size_t>(frame.height), 0);
   spanLast_.assign(static_cast<std::size_t>(frame.height), -1);
   row_.assign(static_cast<std::size_t>(s->w), 0);
+  madeRow_ = {};
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
   shownOverlay_ = nullptr;
   wholeSurfaceDirty_ = true;
@@ -234,6 +242,7 @@ void SurfacePresenter::prepare(const machine::Frame& frame, const machine::Frame
   }
   hasPicture_ = true;
   if (rect_.width <= 0 || rect_.height <= 0) return;
+  madeRow_ = {};  // the canvas changes now
 
   // Source rows top to bottom, in the colours the DAC had as the beam drew
   // each; only their changed columns are looked up and scaled again.
@@ -296,29 +305,43 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
   x1 = std::min(x1, s->w - 1);
   if (y < 0 || y >= s->h || x1 < x0) return;
   const Packing packing(s->format);
-  // Straight into the window where its pixels are the scaler's own.
-  std::uint32_t* line = packing.same ? reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                                        static_cast<std::ptrdiff_t>(y) * s->pitch)
-                                     : row_.data();
+  // Made in a row of our own, then streamed into the window's pixels.
+  if (row_.size() < static_cast<std::size_t>(s->w)) row_.resize(static_cast<std::size_t>(s->w));
+  std::uint32_t* line = row_.data();
   const bool picture = hasPicture_ && drawnSurface_ == s && y >= rect_.y && y < rect_.y + rect_.height;
   const int p0 = picture ? std::max(x0, rect_.x) : x1 + 1;
   const int p1 = picture ? std::min(x1, rect_.x + rect_.width - 1) : x1;
   if (p1 < p0) {
     std::fill(line + x0, line + x1 + 1, 0u);
+    madeRow_.source = -1;
   } else {
     std::fill(line + x0, line + p0, 0u);
     std::fill(line + p1 + 1, line + x1 + 1, 0u);
-    scaler_.outputRow(y - rect_.y, p0 - rect_.x, p1 - rect_.x, line + rect_.x);
+    // An output row that shows one source row alone, as the row made last
+    // did, is that row again: most rows of an enlarged picture are.
+    const int py = y - rect_.y, first = p0 - rect_.x, last = p1 - rect_.x;
+    const ScaleAxis& rows = scaler_.layout().rows;
+    const int source = rows.taps(py) == 1 ? rows.tapSource(py, 0) : -1;
+    if (source < 0 || source != madeRow_.source || first < madeRow_.first || last > madeRow_.last) {
+      scaler_.outputRow(py, first, last, line + rect_.x);
+      madeRow_ = {source, first, last};
+    }
   }
   const SDL_Rect area = OverlayArea(overlay_);
   if (shownOverlay_ != nullptr && shownOverlay_ == overlay_ && shownGeneration_ == overlay_->generation &&
       y >= area.y && y < area.y + area.h) {
     const std::uint32_t* argb =
         overlay_->argb.data() + static_cast<std::size_t>(y - area.y) * static_cast<std::size_t>(area.w);
-    for (int x = std::max(x0, area.x), end = std::min(x1, area.x + area.w - 1); x <= end; ++x)
-      line[x] = Over(argb[x - area.x], line[x]);
+    const int end = std::min(x1, area.x + area.w - 1);
+    for (int x = std::max(x0, area.x); x <= end; ++x) line[x] = Over(argb[x - area.x], line[x]);
+    if (std::max(x0, area.x) <= end) madeRow_.source = -1;
   }
-  if (packing.same) return;
+  if (packing.same) {
+    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * s->pitch);
+    StreamPixels(dst + x0, line + x0, static_cast<std::size_t>(x1 - x0 + 1));
+    return;
+  }
   if (s->format->BytesPerPixel == 2)
     packInto<std::uint16_t>(s, y, x0, x1);
   else
@@ -381,6 +404,7 @@ void SurfacePresenter::composeOverlay(SDL_Surface* s) {
 
 void SurfacePresenter::present() {
   if (SDL_Surface* s = surface()) composeOverlay(s);
+  StreamedPixelsDone();
   // Each rectangle is one request to the display server; past a few dozen,
   // one covering them all is cheaper.
   constexpr std::size_t kMaxRects = 48;
