@@ -286,7 +286,13 @@ void WindowFrontEnd::reached(machine::Machine& machine, machine::Nanos t) {
                                    {"dropped", static_cast<std::int64_t>(droppedSinceShown_)}});
     droppedSinceShown_ = 0;
   }
-  pollEvents(machine);
+  // Playing with nothing over the picture, the display server is asked for
+  // events every other refresh or so (a key waits two refreshes at most);
+  // with the timeline up, or held keys gathering, at every refresh. Events
+  // already in SDL's queue are taken at every refresh.
+  const bool askServer = at - lastPoll_ >= kPollEvery || overlayShown_ != nullptr || gathered_.pending();
+  if (askServer) lastPoll_ = at;
+  pollEvents(machine, askServer);
   if (displayLoss_.lost()) displayLost(machine);
   if (player_ != nullptr && player_->paused() && !machine.endRequested() && !closing_) holdWhilePaused(machine, t);
 }
@@ -429,10 +435,12 @@ bool WindowFrontEnd::awaitInput(machine::Machine& /*machine*/) {
   return video_.isOpen() && !closing_;
 }
 
-void WindowFrontEnd::pollEvents(machine::Machine& machine) {
+void WindowFrontEnd::pollEvents(machine::Machine& machine, bool askServer) {
   SDL_Event e;
+  if (askServer) SDL_PumpEvents();
   // Events after a seek was asked for wait for the run that shows it.
-  while (!closing_ && !machine.endRequested() && SDL_PollEvent(&e)) handleEvent(machine, e);
+  while (!closing_ && !machine.endRequested() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    handleEvent(machine, e);
   if (!closing_ && !machine.endRequested()) carryOutGathered(false);
 }
 

@@ -88,7 +88,8 @@ class WindowFrontEnd final : public machine::FrontEnd {
   const OverlayImage* overlay() const { return overlayShown_; }
 
  private:
-  void pollEvents(machine::Machine& machine);
+  // Handles the events waiting; askServer: the display server's too, not only SDL's queue.
+  void pollEvents(machine::Machine& machine, bool askServer = true);
   void handleEvent(machine::Machine& machine, const SDL_Event& e);
   void handleKey(machine::Machine& machine, const SDL_KeyboardEvent& key);
   void handleMouse(const SDL_Event& e);
@@ -134,6 +135,9 @@ class WindowFrontEnd final : public machine::FrontEnd {
   std::string shownTitle_;
   static constexpr std::int64_t kTitleCheckEvery = 250'000'000;
   std::int64_t nextTitleCheck_ = 0;
+  // Events while playing: looked for once this long has passed since the last look.
+  static constexpr std::int64_t kPollEvery = 20'000'000;
+  std::int64_t lastPoll_ = 0;
   bool pauseNoted_ = false;       // the machine and the sound are told of a pause
   bool steppingForward_ = false;  // the player lets one refresh go by, then pauses again
   machine::Frame pending_;  // the newest refresh, not yet shown
