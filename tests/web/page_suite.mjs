@@ -29,6 +29,9 @@ export const runDir = resolve(process.env.AMBER_RUN_DIR || join(root, 'build/run
 
 const kCpuIntervalMs = 4000;
 const kSettleMs = 2500;
+const kQuietPercent = 0.5;
+const kQuietWindowMs = 2000;
+const kQuietAtMostMs = 10000;
 
 function firstDifference(a, b) {
   for (let i = 0; i < a.length; i += 4) {
@@ -241,14 +244,71 @@ export function definePageTests(engine) {
     });
 
     // The processor time of the browser's processes (and apart, of the
-    // servers it needs here: WebKit's X server, Firefox's sound server).
+    // servers it needs here: WebKit's X server, Firefox's sound server), with
+    // the browser's busiest threads: where the time goes.
     async function cpuFigures() {
       const services = Object.entries(browser.services);
       const [own, ...theirs] = await Promise.all([
         measureCpu(browser.pids, kCpuIntervalMs), ...services.map(([, pids]) => measureCpu(pids, kCpuIntervalMs)),
       ]);
-      return formatCpu(own) + services.map(([name], i) => `; ${name} ${theirs[i].percent.toFixed(1)} %`).join('');
+      return formatCpu(own, { threads: true }) + services.map(([name], i) => `; ${name} ${theirs[i].percent.toFixed(1)} %`).join('');
     }
+
+    // A tab that has just loaded the page keeps the browser busy for a few
+    // seconds whatever it shows (the program's optimizing compilation, the
+    // offline copy's fetches): a paused or ended tab is measured once that is
+    // over, when kQuietWindowMs pass with the browser at kQuietPercent or
+    // less, or after kQuietAtMostMs: work that goes on (a timer of the
+    // page's) is measured all the same. Returns how long that took.
+    async function quiet() {
+      const started = Date.now();
+      while (Date.now() - started < kQuietAtMostMs) {
+        if ((await measureCpu(browser.pids, kQuietWindowMs)).percent <= kQuietPercent) break;
+      }
+      return Date.now() - started;
+    }
+
+    // What the browser costs for the least a playing page must do, measured
+    // beside the page's own figures: an empty animation-frame loop, then the
+    // page's own drawing (picture.js, the canvases and the 4:3 box as the
+    // run has them) of a new 320x200 picture at every animation frame, with
+    // no program running and no sound.
+    test('what drawing alone costs: an empty animation-frame loop, and a new picture at every frame (printed)', async (t) => {
+      const loops = [
+        { what: 'an empty animation-frame loop', loop: '() => {}', drawing: false },
+        { what: 'a new 320x200 picture at every animation frame, drawn as the page draws the run\'s', loop: `(() => {
+            const pictures = [0, 1].map((k) => {
+              const rgba = new Uint8Array(320 * 200 * 4);
+              for (let i = 0; i < rgba.length; i += 4) { rgba[i] = (i / 4 + 64 * k) & 255; rgba[i + 1] = 128 * k; rgba[i + 2] = 255 - rgba[i]; rgba[i + 3] = 255; }
+              return rgba;
+            });
+            let n = 0;
+            return () => amberTest.showPicture(320, 200, pictures[++n & 1]);
+          })()`, drawing: true },
+      ];
+      for (const { what, loop, drawing } of loops) {
+        await t.test(what, async (st) => {
+          const page = await openPage(st, `?seed=${kSeed}`);
+          await page.waitFor('amberTest.status().loaded', { timeoutMs: 30000, what: 'the program' });
+          // After the first visit's background work, as the paused and ended tabs are.
+          const waited = await quiet();
+          await page.evaluate(`(() => {
+            document.getElementById('panel').hidden = true;
+            const draw = ${loop};
+            const frame = () => { draw(); requestAnimationFrame(frame); };
+            requestAnimationFrame(frame);
+            return true;
+          })()`);
+          await sleep(1000);
+          const before = await page.evaluate('amberTest.status().picturesDrawn');
+          const figures = await cpuFigures();
+          const drawn = (await page.evaluate('amberTest.status().picturesDrawn')) - before;
+          st.diagnostic(`${engine}, ${what}: ${figures}; ${drawn} pictures drawn (measured from ${(waited / 1000).toFixed(1)} s after loading, once the browser was quiet)`);
+          if (drawing) assert.ok(drawn > 0, 'the loop drew pictures while it was measured');
+          else assert.equal(drawn, 0, 'the page draws nothing of its own before a run');
+        });
+      }
+    });
 
     test('what the page costs while it plays the busiest stretches, paused and ended (printed)', async (t) => {
       // Each stretch as a visitor plays it: a from= start with its sound,
@@ -273,6 +333,7 @@ export function definePageTests(engine) {
           // compilation in the background, the offline copy's fetches).
           if (stretch.ends) await page.waitFor('amberTest.status().ended', { timeoutMs: 20000, what: 'the end of the run' });
           await sleep(kSettleMs);
+          if (stretch.ends) st.diagnostic(`${engine}, ${stretch.what}: the browser was quiet ${((await quiet()) / 1000).toFixed(1)} s later`);
           const before = await page.evaluate('amberTest.status()');
           const figures = await cpuFigures();
           const after = await page.evaluate('amberTest.status()');
@@ -295,6 +356,7 @@ export function definePageTests(engine) {
           const paused = await page.waitFor('amberTest.player()?.paused', { timeoutMs: 5000, what: 'the player to pause' });
           assert.ok(paused);
           await sleep(1000);
+          st.diagnostic(`${engine}, ${stretch.what} paused: the browser was quiet ${((await quiet()) / 1000).toFixed(1)} s later`);
           const held = await page.evaluate('amberTest.status()');
           st.diagnostic(`${engine}, ${stretch.what} paused: ${await cpuFigures()}; the page's loops ${held.animating ? 'running' : 'stopped'}`);
           assert.equal((await page.evaluate('amberTest.status()')).virtualMs, held.virtualMs, 'virtual time stood still while paused');

@@ -71,17 +71,18 @@ export function processTree(rootPids) {
   return all.filter((p) => inTree.has(p.pid)).map((p) => ({ ...p, kind: kindOf(p) }));
 }
 
-// The time of a process's threads that Mesa's software renderer runs
-// (llvmpipe-N: a GPU's work done by the processor, where there is no GPU).
-function softwareGlTicks(pid) {
-  let ticks = 0;
-  let threads = [];
+// A process's live threads: their names (as the kernel keeps them, cut to 15
+// characters; a trailing number, which tells pool threads apart, dropped so
+// that a pool counts as one) and their processor time.
+function threadsOf(pid) {
+  let ids = [];
   try {
-    threads = readdirSync(`/proc/${pid}/task`);
+    ids = readdirSync(`/proc/${pid}/task`);
   } catch {
-    return 0;
+    return [];
   }
-  for (const tid of threads) {
+  const threads = [];
+  for (const tid of ids) {
     let text;
     try {
       text = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'latin1');
@@ -89,45 +90,70 @@ function softwareGlTicks(pid) {
       continue;
     }
     const close = text.lastIndexOf(')');
-    if (!/^llvmpipe-\d+$/.test(text.slice(text.indexOf('(') + 1, close))) continue;
+    const name = text.slice(text.indexOf('(') + 1, close);
     const fields = text.slice(close + 2).split(' ');
-    ticks += Number(fields[11]) + Number(fields[12]);
+    threads.push({ tid: Number(tid), name, pool: name.replace(/-?\d+$/, ''), ticks: Number(fields[11]) + Number(fields[12]) });
   }
-  return ticks;
+  return threads;
+}
+
+// Each process of the trees with its threads, read at one moment.
+function snapshot(rootPids) {
+  return processTree(rootPids).map((p) => ({ ...p, threads: threadsOf(p.pid) }));
 }
 
 // The processor time of the trees under `rootPids` over `ms` of wall time,
 // in per cent of one core: in all, by kind of process (a process that ends
-// in the interval counts with the time it had at the start), and the part
-// of it that was software rendering of OpenGL.
+// in the interval counts with the time it had at the start), by thread (the
+// kind of process and the thread's name: "renderer: Compositor"), and the
+// part of it that was software rendering of OpenGL (Mesa's llvmpipe-N
+// threads: a GPU's work done by the processor, where there is no GPU).
 export async function measureCpu(rootPids, ms) {
-  const before = new Map(processTree(rootPids).map((p) => [p.pid, { ...p, gl: softwareGlTicks(p.pid) }]));
+  const before = new Map(snapshot(rootPids).map((p) => [p.pid, p]));
   const started = process.hrtime.bigint();
   await new Promise((r) => setTimeout(r, ms));
-  const after = processTree(rootPids).map((p) => ({ ...p, gl: softwareGlTicks(p.pid) }));
+  const after = snapshot(rootPids);
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
   let gl = 0;
-  for (const p of after) gl += p.gl - (before.get(p.pid)?.gl ?? 0);
   const byKind = {};
+  const byThread = {};
   let total = 0;
   for (const p of after) {
-    const ticks = p.ticks - (before.get(p.pid)?.ticks ?? 0);
+    const was = before.get(p.pid);
+    const ticks = p.ticks - (was?.ticks ?? 0);
     byKind[p.kind] = (byKind[p.kind] ?? 0) + ticks;
     total += ticks;
+    const threadsWere = new Map((was?.threads ?? []).map((t) => [t.tid, t.ticks]));
+    for (const t of p.threads) {
+      const spent = t.ticks - (threadsWere.get(t.tid) ?? 0);
+      if (spent <= 0) continue;
+      if (/^llvmpipe-\d+$/.test(t.name)) gl += spent;
+      const key = `${p.kind}: ${t.pool}`;
+      byThread[key] = (byThread[key] ?? 0) + spent;
+    }
   }
   const percent = (ticks) => (100 * ticks) / clockTicks() / seconds;
+  const inPercent = (table) => Object.fromEntries(Object.entries(table).filter(([, t]) => t > 0).map(([k, t]) => [k, percent(t)]));
   return {
     seconds,
     percent: percent(total),
-    softwareGlPercent: percent(Math.max(0, gl)),
-    byKind: Object.fromEntries(Object.entries(byKind).filter(([, t]) => t > 0).map(([k, t]) => [k, percent(t)])),
+    softwareGlPercent: percent(gl),
+    byKind: inPercent(byKind),
+    byThread: inPercent(byThread),
   };
 }
 
+const kThreadsShown = 6;
+
 // "12.3 % of a core over 4.0 s (renderer 8.1, gpu-process 3.0, ...)", the
-// largest first, and the software OpenGL share where there was one.
-export function formatCpu({ percent, byKind, seconds, softwareGlPercent = 0 }) {
-  const parts = Object.entries(byKind).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${v.toFixed(1)}`);
+// largest first, and the software OpenGL share where there was one; with
+// `threads`, the busiest threads after it ("; threads: gpu-process:
+// VizCompositorTh 4.1, ..."), those of at least half a per cent.
+export function formatCpu({ percent, byKind, byThread = {}, seconds, softwareGlPercent = 0 }, { threads = false } = {}) {
+  const largest = (table) => Object.entries(table).sort((a, b) => b[1] - a[1]);
+  const parts = largest(byKind).map(([k, v]) => `${k} ${v.toFixed(1)}`);
   const gl = softwareGlPercent > 0 ? `, of which ${softwareGlPercent.toFixed(1)} software OpenGL (llvmpipe)` : '';
-  return `${percent.toFixed(1)} % of a core over ${seconds.toFixed(1)} s${parts.length ? ` (${parts.join(', ')}${gl})` : ''}`;
+  const busiest = largest(byThread).filter(([, v]) => v >= 0.5).slice(0, kThreadsShown).map(([k, v]) => `${k} ${v.toFixed(1)}`);
+  const shownThreads = threads && busiest.length ? `; threads: ${busiest.join(', ')}` : '';
+  return `${percent.toFixed(1)} % of a core over ${seconds.toFixed(1)} s${parts.length ? ` (${parts.join(', ')}${gl})` : ''}${shownThreads}`;
 }
