@@ -25,9 +25,18 @@ std::uint32_t Weighted(const std::uint32_t* row, const ScaleAxis& axis, int out)
   return ((rb >> 8) & 0x00FF00FFu) | ((g >> 8) & 0x0000FF00u);
 }
 
+// The loops that mix pixels byte by byte are also compiled for the wider
+// vector instructions of processors that have them, picked when the program
+// is loaded.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define AMBER_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define AMBER_WIDER_VECTORS
+#endif
+
 // Two rows mixed byte by byte, a's weight in 256ths: plain byte arithmetic
 // that the compiler turns into vector instructions.
-void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned weightA, int count, std::uint32_t* dst) {
+AMBER_WIDER_VECTORS void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned weightA, int count, std::uint32_t* dst) {
   const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
   const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
   auto* out = reinterpret_cast<std::uint8_t*>(dst);
@@ -36,6 +45,19 @@ void MixRows(const std::uint32_t* a, const std::uint32_t* b, unsigned weightA, i
   const auto n = static_cast<std::size_t>(count) * 4;
   // In 16 bits: 255 * 256 + 128 still fits.
   for (std::size_t i = 0; i < n; ++i) {
+    const auto sum = static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb + 128);
+    out[i] = static_cast<std::uint8_t>(sum >> 8);
+  }
+}
+
+// Bytes of two rows mixed, each pair with its own weight for the first in
+// 256ths: n bytes of pa and pb with weights w into out.
+AMBER_WIDER_VECTORS void MixBytes(const std::uint8_t* pa, const std::uint8_t* pb, const std::uint16_t* w, std::size_t n,
+                                  std::uint8_t* out) {
+  // In 16 bits: 255 * 256 + 128 still fits.
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t wa = w[i];
+    const auto wb = static_cast<std::uint16_t>(256 - wa);
     const auto sum = static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb + 128);
     out[i] = static_cast<std::uint8_t>(sum >> 8);
   }
@@ -253,14 +275,7 @@ void SharpScaler::rowChanged(int y, int first, int last, int* outFirst, int* out
     const auto* pa = reinterpret_cast<const std::uint8_t*>(firsts_.data());
     const auto* pb = reinterpret_cast<const std::uint8_t*>(seconds_.data());
     const std::uint16_t* w = axis.pairWeights().data() + static_cast<std::ptrdiff_t>(*outFirst) * 4;
-    auto* out = reinterpret_cast<std::uint8_t*>(wide + *outFirst);
-    // In 16 bits: 255 * 256 + 128 still fits.
-    for (std::size_t i = 0, n = static_cast<std::size_t>(count) * 4; i < n; ++i) {
-      const std::uint16_t wa = w[i];
-      const auto wb = static_cast<std::uint16_t>(256 - wa);
-      const auto sum = static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb + 128);
-      out[i] = static_cast<std::uint8_t>(sum >> 8);
-    }
+    MixBytes(pa, pb, w, static_cast<std::size_t>(count) * 4, reinterpret_cast<std::uint8_t*>(wide + *outFirst));
     return;
   }
   for (int x = *outFirst; x <= *outLast; ++x) {

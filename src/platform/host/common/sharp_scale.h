@@ -104,6 +104,13 @@ class SharpScaler {
   void rowChanged(int y, int first, int last, int* outFirst, int* outLast);
   // Output row y, columns first..last, into dst[first..last] (0x00RRGGBB).
   void outputRow(int y, int first, int last, std::uint32_t* dst);
+  // Output row y whole, where it is one source row scaled across and no more
+  // (no rows mixed, no columns repeated): the scaler's own row, valid until
+  // that source row changes. Null otherwise: ask outputRow.
+  const std::uint32_t* plainRow(int y) const {
+    if (layout_.columns.repeat() > 0 || layout_.rows.taps(y) != 1) return nullptr;
+    return wideRow(layout_.rows.tapSource(y, 0));
+  }
 
  private:
   int sourceWidth() const { return layout_.columns.source(); }

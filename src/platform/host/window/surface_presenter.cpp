@@ -305,9 +305,15 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
   x1 = std::min(x1, s->w - 1);
   if (y < 0 || y >= s->h || x1 < x0) return;
   const Packing packing(s->format);
+  auto* window = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                  static_cast<std::ptrdiff_t>(y) * s->pitch);
   // Made in a row of our own, then streamed into the window's pixels.
   if (row_.size() < static_cast<std::size_t>(s->w)) row_.resize(static_cast<std::size_t>(s->w));
   std::uint32_t* line = row_.data();
+  const SDL_Rect area = OverlayArea(overlay_);
+  const int o0 = std::max(x0, area.x), o1 = std::min(x1, area.x + area.w - 1);
+  const bool overlaid = shownOverlay_ != nullptr && shownOverlay_ == overlay_ &&
+                        shownGeneration_ == overlay_->generation && y >= area.y && y < area.y + area.h && o0 <= o1;
   const bool picture = hasPicture_ && drawnSurface_ == s && y >= rect_.y && y < rect_.y + rect_.height;
   const int p0 = picture ? std::max(x0, rect_.x) : x1 + 1;
   const int p1 = picture ? std::min(x1, rect_.x + rect_.width - 1) : x1;
@@ -317,9 +323,18 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
   } else {
     std::fill(line + x0, line + p0, 0u);
     std::fill(line + p1 + 1, line + x1 + 1, 0u);
+    const int py = y - rect_.y, first = p0 - rect_.x, last = p1 - rect_.x;
+    // A source row scaled across and nothing more, with nothing over it,
+    // goes into the window straight from the scaler.
+    if (packing.same && !overlaid)
+      if (const std::uint32_t* plain = scaler_.plainRow(py)) {
+        StreamPixels(window + x0, line + x0, static_cast<std::size_t>(p0 - x0));
+        StreamPixels(window + p0, plain + first, static_cast<std::size_t>(last - first + 1));
+        StreamPixels(window + p1 + 1, line + p1 + 1, static_cast<std::size_t>(x1 - p1));
+        return;
+      }
     // An output row that shows one source row alone, as the row made last
     // did, is that row again: most rows of an enlarged picture are.
-    const int py = y - rect_.y, first = p0 - rect_.x, last = p1 - rect_.x;
     const ScaleAxis& rows = scaler_.layout().rows;
     const int source = rows.taps(py) == 1 ? rows.tapSource(py, 0) : -1;
     if (source < 0 || source != madeRow_.source || first < madeRow_.first || last > madeRow_.last) {
@@ -327,19 +342,14 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
       madeRow_ = {source, first, last};
     }
   }
-  const SDL_Rect area = OverlayArea(overlay_);
-  if (shownOverlay_ != nullptr && shownOverlay_ == overlay_ && shownGeneration_ == overlay_->generation &&
-      y >= area.y && y < area.y + area.h) {
+  if (overlaid) {
     const std::uint32_t* argb =
         overlay_->argb.data() + static_cast<std::size_t>(y - area.y) * static_cast<std::size_t>(area.w);
-    const int end = std::min(x1, area.x + area.w - 1);
-    for (int x = std::max(x0, area.x); x <= end; ++x) line[x] = Over(argb[x - area.x], line[x]);
-    if (std::max(x0, area.x) <= end) madeRow_.source = -1;
+    for (int x = o0; x <= o1; ++x) line[x] = Over(argb[x - area.x], line[x]);
+    madeRow_.source = -1;
   }
   if (packing.same) {
-    auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                 static_cast<std::ptrdiff_t>(y) * s->pitch);
-    StreamPixels(dst + x0, line + x0, static_cast<std::size_t>(x1 - x0 + 1));
+    StreamPixels(window + x0, line + x0, static_cast<std::size_t>(x1 - x0 + 1));
     return;
   }
   if (s->format->BytesPerPixel == 2)
