@@ -39,9 +39,25 @@ function areaWeights(from, to) {
   return spans;
 }
 
+// The same spans packed for the averaging loops: output pixel j starts at
+// source pixel first[j] and takes count[j] of them, with the weights at
+// weights[j * most ...] (`most`: the largest count).
+function packedSpans(spans) {
+  const most = Math.max(...spans.map((s) => s.weights.length));
+  const first = new Int32Array(spans.length);
+  const count = new Int32Array(spans.length);
+  const weights = new Float64Array(spans.length * most);
+  spans.forEach((s, j) => {
+    first[j] = s.first;
+    count[j] = s.weights.length;
+    weights.set(s.weights, j * most);
+  });
+  return { first, count, weights, most };
+}
+
 // A plan for one axis: mode size `mode`, box size `box`.
 function axisPlan(mode, box) {
-  if (box < mode) return { down: true, reduced: box, n: 1, inter: box, spans: areaWeights(mode, box) };
+  if (box < mode) return { down: true, reduced: box, n: 1, inter: box, spans: packedSpans(areaWeights(mode, box)) };
   const n = Math.max(1, Math.floor(box / mode));
   return { down: false, reduced: mode, n, inter: mode * n, spans: null };
 }
@@ -164,6 +180,11 @@ export class Picture {
       x,
       y,
       averaged: averaged ? new ImageData(x.reduced, y.reduced) : null,
+      // The rows of the picture averaged in x (or not, where x goes up),
+      // every row kept: a change redoes only its own rows.
+      wide: averaged ? new Float32Array(x.reduced * this.height * 3) : null,
+      // One output row of the average in y, added up.
+      sums: y.down ? new Float64Array(x.reduced * 3) : null,
       // Where the picture (averaged or not) is put before the whole-number step.
       put: scaled ? canvas2d(x.reduced, y.reduced) : { canvas: this.canvas, context: this.context },
       scaled,
@@ -178,9 +199,9 @@ export class Picture {
     let top = first;
     let bottom = last + 1;
     if (this.plan.averaged) {
-      // An average over y spreads a row over its neighbours': all of it then.
-      if (y.down) { top = 0; bottom = y.reduced; first = 0; last = this.height - 1; }
-      this.areaAverage(first, last);
+      // An average over y spreads a row over its neighbours': the output
+      // rows that take any of rows first..last.
+      ({ top, bottom } = this.areaAverage(first, last));
       put.context.putImageData(this.plan.averaged, 0, 0, 0, top, x.reduced, bottom - top);
     } else {
       const rows = new ImageData(this.pixels.subarray(first * this.width * 4, (last + 1) * this.width * 4), this.width, last - first + 1);
@@ -194,69 +215,80 @@ export class Picture {
   }
 
   // Area-averages rows first..last of the picture into the averaged image,
-  // in the axes that go down (each axis on its own: x, then y).
+  // in the axes that go down (each axis on its own: x, then y); returns the
+  // output rows top..bottom (bottom past the last) that changed.
   areaAverage(first, last) {
-    const { x, y } = this.plan;
+    const { x, y, wide, sums } = this.plan;
     const { width, pixels } = this;
     const outWidth = x.reduced;
     const out = this.plan.averaged.data;
-    // x first: rows first..last, into a float row buffer each.
-    const rowCount = last - first + 1;
-    const wide = new Float32Array(outWidth * rowCount * 3);
-    for (let r = 0; r < rowCount; ++r) {
-      const src = (first + r) * width * 4;
-      const dst = r * outWidth * 3;
-      if (!x.down) {
-        for (let i = 0; i < width; ++i) {
-          wide[dst + i * 3] = pixels[src + i * 4];
-          wide[dst + i * 3 + 1] = pixels[src + i * 4 + 1];
-          wide[dst + i * 3 + 2] = pixels[src + i * 4 + 2];
+    // x first: rows first..last, three floats a pixel.
+    if (!x.down) {
+      for (let row = first; row <= last; ++row) {
+        for (let i = 0, src = row * width * 4, dst = row * outWidth * 3; i < width; ++i, src += 4, dst += 3) {
+          wide[dst] = pixels[src];
+          wide[dst + 1] = pixels[src + 1];
+          wide[dst + 2] = pixels[src + 2];
         }
-        continue;
       }
-      for (let j = 0; j < outWidth; ++j) {
-        const { first: k0, weights } = x.spans[j];
-        let red = 0, green = 0, blue = 0;
-        for (let w = 0; w < weights.length; ++w) {
-          const p = src + (k0 + w) * 4;
-          red += pixels[p] * weights[w];
-          green += pixels[p + 1] * weights[w];
-          blue += pixels[p + 2] * weights[w];
+    } else {
+      const { first: from, count, weights, most } = x.spans;
+      for (let row = first; row <= last; ++row) {
+        const src = row * width * 4;
+        for (let j = 0, dst = row * outWidth * 3; j < outWidth; ++j, dst += 3) {
+          const at = j * most;
+          let p = src + from[j] * 4;
+          let weight = weights[at];
+          let red = 0 + pixels[p] * weight;
+          let green = 0 + pixels[p + 1] * weight;
+          let blue = 0 + pixels[p + 2] * weight;
+          for (let w = 1, n = count[j]; w < n; ++w) {
+            p += 4;
+            weight = weights[at + w];
+            red += pixels[p] * weight;
+            green += pixels[p + 1] * weight;
+            blue += pixels[p + 2] * weight;
+          }
+          wide[dst] = red;
+          wide[dst + 1] = green;
+          wide[dst + 2] = blue;
         }
-        wide[dst + j * 3] = red;
-        wide[dst + j * 3 + 1] = green;
-        wide[dst + j * 3 + 2] = blue;
       }
     }
     // Then y, or the rows as they are.
-    const outRows = y.down ? y.reduced : rowCount;
-    for (let r = 0; r < outRows; ++r) {
-      const dst = ((y.down ? 0 : first) + r) * outWidth * 4;
-      if (!y.down) {
-        const src = r * outWidth * 3;
-        for (let j = 0; j < outWidth; ++j) {
-          out[dst + j * 4] = wide[src + j * 3];
-          out[dst + j * 4 + 1] = wide[src + j * 3 + 1];
-          out[dst + j * 4 + 2] = wide[src + j * 3 + 2];
-          out[dst + j * 4 + 3] = 255;
+    if (!y.down) {
+      for (let row = first; row <= last; ++row) {
+        for (let j = 0, src = row * outWidth * 3, dst = row * outWidth * 4; j < outWidth; ++j, src += 3, dst += 4) {
+          out[dst] = wide[src];
+          out[dst + 1] = wide[src + 1];
+          out[dst + 2] = wide[src + 2];
+          out[dst + 3] = 255;
         }
-        continue;
       }
-      const { first: k0, weights } = y.spans[r];
-      for (let j = 0; j < outWidth; ++j) {
-        let red = 0, green = 0, blue = 0;
-        for (let w = 0; w < weights.length; ++w) {
-          const s = ((k0 + w) * outWidth + j) * 3;
-          red += wide[s] * weights[w];
-          green += wide[s + 1] * weights[w];
-          blue += wide[s + 2] * weights[w];
-        }
-        out[dst + j * 4] = red;
-        out[dst + j * 4 + 1] = green;
-        out[dst + j * 4 + 2] = blue;
-        out[dst + j * 4 + 3] = 255;
+      return { top: first, bottom: last + 1 };
+    }
+    const { first: from, count, weights, most } = y.spans;
+    let top = -1;
+    let bottom = 0;
+    for (let r = 0; r < y.reduced; ++r) {
+      if (from[r] > last || from[r] + count[r] <= first) continue;
+      if (top < 0) top = r;
+      bottom = r + 1;
+      const size = outWidth * 3;
+      const weight = weights[r * most];
+      for (let i = 0, s = from[r] * size; i < size; ++i) sums[i] = 0 + wide[s + i] * weight;
+      for (let w = 1; w < count[r]; ++w) {
+        const weight = weights[r * most + w];
+        for (let i = 0, s = (from[r] + w) * size; i < size; ++i) sums[i] += wide[s + i] * weight;
+      }
+      for (let j = 0, src = 0, dst = r * outWidth * 4; j < outWidth; ++j, src += 3, dst += 4) {
+        out[dst] = sums[src];
+        out[dst + 1] = sums[src + 1];
+        out[dst + 2] = sums[src + 2];
+        out[dst + 3] = 255;
       }
     }
+    return { top: Math.max(0, top), bottom };
   }
 
   // The picture shown, at the mode's size, RGBA.

@@ -302,6 +302,8 @@ const kViewports = [
   { width: 1280, height: 800, scale: 1 },
   { width: 1920, height: 1080, scale: 1 },
   { width: 390, height: 844, scale: 3, mobile: true },
+  // A small window: 640x480 averaged down in both axes.
+  { width: 800, height: 550, scale: 1 },
 ];
 const kModes = [[720, 400], [640, 480], [320, 200]];
 
