@@ -82,7 +82,9 @@ const amberPage = {
     followState();
   },
   frameShown() {
-    askDraw();
+    // A refresh that shows the picture already drawn asks for no animation
+    // frame: a still picture costs the browser no frames at all.
+    if (program.shownPicture() !== drawnPicture) askDraw();
   },
   sound(samples, first) {
     if (collected) collected.push({ first, samples: samples.slice() });

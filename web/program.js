@@ -86,9 +86,15 @@ export class Program {
       width,
       height,
       rgba: new Uint8Array(this.module.HEAPU8.buffer, pointer, width * height * 4),
-      picture: this.has('amber_shown_picture') ? this.call('amber_shown_picture') : this.call('amber_shown_count'),
+      picture: this.shownPicture(),
       timeMs: this.call('amber_shown_time_ms'),
     };
+  }
+
+  // What identifies the picture on display: it changes only when the
+  // picture does (the refresh count, from a program that does not say).
+  shownPicture() {
+    return this.has('amber_shown_picture') ? this.call('amber_shown_picture') : this.call('amber_shown_count');
   }
 
   shownCount() {
