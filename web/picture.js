@@ -239,9 +239,9 @@ export class Picture {
           const at = j * most;
           let p = src + from[j] * 4;
           let weight = weights[at];
-          let red = 0 + pixels[p] * weight;
-          let green = 0 + pixels[p + 1] * weight;
-          let blue = 0 + pixels[p + 2] * weight;
+          let red = pixels[p] * weight;
+          let green = pixels[p + 1] * weight;
+          let blue = pixels[p + 2] * weight;
           for (let w = 1, n = count[j]; w < n; ++w) {
             p += 4;
             weight = weights[at + w];
@@ -276,7 +276,7 @@ export class Picture {
       bottom = r + 1;
       const size = outWidth * 3;
       const weight = weights[r * most];
-      for (let i = 0, s = from[r] * size; i < size; ++i) sums[i] = 0 + wide[s + i] * weight;
+      for (let i = 0, s = from[r] * size; i < size; ++i) sums[i] = wide[s + i] * weight;
       for (let w = 1; w < count[r]; ++w) {
         const weight = weights[r * most + w];
         for (let i = 0, s = (from[r] + w) * size; i < size; ++i) sums[i] += wide[s + i] * weight;
