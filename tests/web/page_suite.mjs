@@ -316,6 +316,8 @@ export function definePageTests(engine) {
       const stretches = [
         { what: 'the plasma', query: 'from=PlasmaScene', pause: true },
         { what: 'the noise', query: 'from=NoiseScene' },
+        // 640x480 averaged down into a box smaller than the mode (the tests' window).
+        { what: 'the spinning sign', query: 'from=SpinningSign' },
         { what: 'a run that has ended', query: 'to=StartGraphics', ends: true },
       ];
       for (const stretch of stretches) {
