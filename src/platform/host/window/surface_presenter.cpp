@@ -11,7 +11,6 @@
 #include "platform/host/common/palette_table.h"
 #include "platform/host/common/sharp_scale.h"
 #include "platform/host/window/presenter.h"
-#include "platform/host/window/stream_copy.h"
 
 namespace amber::host {
 
@@ -47,6 +46,14 @@ int LastDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) 
   std::size_t i = end - 1;
   while (a[i] == b[i]) --i;
   return static_cast<int>(i);
+}
+
+// Pixels into the display server's image. Made first in a row of our own
+// and copied in whole with the C library's copy (its widest stores), they
+// cost about half what the scaler's own narrower stores into that memory
+// did (a 1024x768 or 1280x960 picture drawn anew at every refresh).
+void CopyPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+  std::memcpy(dst, src, count * sizeof(std::uint32_t));
 }
 
 // How the window's pixels pack the 8-bit components of the scaler's
@@ -307,7 +314,7 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
   const Packing packing(s->format);
   auto* window = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
                                                   static_cast<std::ptrdiff_t>(y) * s->pitch);
-  // Made in a row of our own, then streamed into the window's pixels.
+  // Made in a row of our own, then copied into the window's pixels.
   if (row_.size() < static_cast<std::size_t>(s->w)) row_.resize(static_cast<std::size_t>(s->w));
   std::uint32_t* line = row_.data();
   const SDL_Rect area = OverlayArea(overlay_);
@@ -328,9 +335,9 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
     // goes into the window straight from the scaler.
     if (packing.same && !overlaid)
       if (const std::uint32_t* plain = scaler_.plainRow(py)) {
-        StreamPixels(window + x0, line + x0, static_cast<std::size_t>(p0 - x0));
-        StreamPixels(window + p0, plain + first, static_cast<std::size_t>(last - first + 1));
-        StreamPixels(window + p1 + 1, line + p1 + 1, static_cast<std::size_t>(x1 - p1));
+        CopyPixels(window + x0, line + x0, static_cast<std::size_t>(p0 - x0));
+        CopyPixels(window + p0, plain + first, static_cast<std::size_t>(last - first + 1));
+        CopyPixels(window + p1 + 1, line + p1 + 1, static_cast<std::size_t>(x1 - p1));
         return;
       }
     // An output row that shows one source row alone, as the row made last
@@ -349,7 +356,7 @@ void SurfacePresenter::compose(SDL_Surface* s, int y, int x0, int x1) {
     madeRow_.source = -1;
   }
   if (packing.same) {
-    StreamPixels(window + x0, line + x0, static_cast<std::size_t>(x1 - x0 + 1));
+    CopyPixels(window + x0, line + x0, static_cast<std::size_t>(x1 - x0 + 1));
     return;
   }
   if (s->format->BytesPerPixel == 2)
@@ -414,7 +421,6 @@ void SurfacePresenter::composeOverlay(SDL_Surface* s) {
 
 void SurfacePresenter::present() {
   if (SDL_Surface* s = surface()) composeOverlay(s);
-  StreamedPixelsDone();
   // Each rectangle is one request to the display server; past a few dozen,
   // one covering them all is cheaper.
   constexpr std::size_t kMaxRects = 48;
