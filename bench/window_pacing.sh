@@ -172,7 +172,10 @@ def sample(pid):
             return
         if fields[0] == "Z":
             return
-        samples.append((time.monotonic(), (int(fields[11]) + int(fields[12])) / tick))
+        # Its own time and its ended children's (the interlude's viewer and
+        # commands, run unseen before a later stretch), as wait4 counts them
+        # in the total: only the time after the presents begin is the window's.
+        samples.append((time.monotonic(), sum(int(v) for v in fields[11:15]) / tick))
         time.sleep(0.01)
 start = time.monotonic()
 child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
