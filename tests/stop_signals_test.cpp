@@ -13,29 +13,22 @@ namespace {
 TEST(StopSignals, AStopReachesOneRunOnly) {
   host::StopSignals signals;
   const int before = host::StopSignals::received();
-
-  // Watched: the machine is stopped at once.
-  machine::Machine first;
-  signals.watch(&first);
-  std::raise(SIGTERM);
-  EXPECT_TRUE(first.terminationRequested());
-  signals.watch(nullptr);
-  machine::Machine afterDelivered;
-  signals.watch(&afterDelivered);
-  EXPECT_FALSE(afterDelivered.terminationRequested());
-
-  // Between two runs: kept for the next machine watched, and not for the one after.
-  signals.watch(nullptr);
-  std::raise(SIGHUP);
-  machine::Machine next;
-  signals.watch(&next);
-  EXPECT_TRUE(next.terminationRequested());
-  signals.watch(nullptr);
-  machine::Machine later;
-  signals.watch(&later);
-  EXPECT_FALSE(later.terminationRequested());
-  signals.watch(nullptr);
-
+  // Raised while a machine is watched (it is stopped at once), or between
+  // two runs (it is kept for the next machine watched); either way the run
+  // after the one it stopped starts clean.
+  for (const bool whileWatched : {true, false}) {
+    SCOPED_TRACE(whileWatched ? "while a run is watched" : "between two runs");
+    machine::Machine stopped;
+    if (whileWatched) signals.watch(&stopped);
+    std::raise(whileWatched ? SIGTERM : SIGHUP);
+    if (!whileWatched) signals.watch(&stopped);
+    EXPECT_TRUE(stopped.terminationRequested());
+    signals.watch(nullptr);
+    machine::Machine next;
+    signals.watch(&next);
+    EXPECT_FALSE(next.terminationRequested());
+    signals.watch(nullptr);
+  }
   EXPECT_EQ(host::StopSignals::received() - before, 2);
 }
 
